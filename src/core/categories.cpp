@@ -1,0 +1,37 @@
+#include "core/types.h"
+
+namespace corvanta {
+
+std::shared_ptr<const MonthCodes> CategoryMap::share(const ContractKey& key) const {
+  auto it = entries_.find(key);
+  if (it != entries_.end()) return it->second;
+  static const auto kEmpty = std::make_shared<const MonthCodes>();
+  return kEmpty;
+}
+
+void CategoryMap::ensure(const ContractKey& key) {
+  if (!entries_.contains(key)) entries_.emplace(key, std::make_shared<const MonthCodes>());
+}
+
+void CategoryMap::set(const ContractKey& key, const MonthLabel& month, CategoryCode code) {
+  auto& slot = entries_[key];
+  // Copy on write: whoever holds the previous snapshot keeps seeing it unchanged.
+  auto updated = slot ? std::make_shared<MonthCodes>(*slot) : std::make_shared<MonthCodes>();
+  (*updated)[month] = code;
+  slot = std::move(updated);
+}
+
+void CategoryMap::assign(const ContractKey& key, MonthCodes codes) {
+  entries_[key] = std::make_shared<const MonthCodes>(std::move(codes));
+}
+
+bool operator==(const CategoryMap& a, const CategoryMap& b) {
+  if (a.entries_.size() != b.entries_.size()) return false;
+  for (const auto& [key, codes] : a.entries_) {
+    const MonthCodes* other = b.find(key);
+    if (other == nullptr || *other != *codes) return false;
+  }
+  return true;
+}
+
+}  // namespace corvanta

@@ -1,0 +1,254 @@
+#include "table/value.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <unordered_map>
+
+namespace corvanta {
+namespace {
+
+// Interned texts live for the whole process; addresses never move.
+class TextPool {
+ public:
+  const std::string* intern(std::string_view text) {
+    std::lock_guard lock(mutex_);
+    auto it = index_.find(text);
+    if (it != index_.end()) return it->second;
+    const std::string& stored = storage_.emplace_back(text);
+    index_.emplace(std::string_view(stored), &stored);
+    return &stored;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::deque<std::string> storage_;
+  std::unordered_map<std::string_view, const std::string*> index_;
+};
+
+TextPool& pool() {
+  static TextPool* instance = new TextPool();  // never destroyed: cells may outlive statics
+  return *instance;
+}
+
+// A real that is a whole number in int64 range hashes and compares like that integer.
+bool real_as_integer(double d, std::int64_t& out) {
+  if (!std::isfinite(d) || d != std::floor(d)) return false;
+  if (d < -9.2233720368547758e18 || d >= 9.2233720368547758e18) return false;
+  out = static_cast<std::int64_t>(d);
+  return true;
+}
+
+std::size_t mix(std::uint64_t x) {
+  // splitmix64 finaliser: spreads clustered integers and pointers over all bits
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ULL;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebULL;
+  x ^= x >> 31;
+  return static_cast<std::size_t>(x);
+}
+
+int type_rank(const Value& v) {
+  switch (v.type()) {
+    case Value::Type::Integer:
+    case Value::Type::Real:
+    case Value::Type::Bool:
+      return 0;
+    case Value::Type::Text:
+      return 1;
+    case Value::Type::Null:
+      return 2;
+  }
+  return 2;
+}
+
+int compare_numbers(const Value& a, const Value& b) {
+  if (a.is_integer() && b.is_integer()) {
+    return a.as_integer() < b.as_integer() ? -1 : (a.as_integer() > b.as_integer() ? 1 : 0);
+  }
+  const double x = a.is_bool() ? (a.as_bool() ? 1.0 : 0.0) : a.to_double();
+  const double y = b.is_bool() ? (b.as_bool() ? 1.0 : 0.0) : b.to_double();
+  if (x < y) return -1;
+  if (x > y) return 1;
+  return 0;
+}
+
+}  // namespace
+
+Value Value::integer(std::int64_t v) noexcept {
+  Value out;
+  out.type_ = Type::Integer;
+  out.i_ = v;
+  return out;
+}
+
+Value Value::real(double v) noexcept {
+  Value out;
+  out.type_ = Type::Real;
+  out.d_ = v;
+  return out;
+}
+
+Value Value::boolean(bool v) noexcept {
+  Value out;
+  out.type_ = Type::Bool;
+  out.i_ = 0;
+  out.b_ = v;
+  return out;
+}
+
+Value Value::text(std::string_view v) {
+  Value out;
+  out.type_ = Type::Text;
+  out.s_ = pool().intern(v);
+  return out;
+}
+
+double Value::to_double() const noexcept {
+  switch (type_) {
+    case Type::Integer:
+      return static_cast<double>(i_);
+    case Type::Real:
+      return d_;
+    case Type::Bool:
+      return b_ ? 1.0 : 0.0;
+    default:
+      return 0.0;
+  }
+}
+
+bool operator==(const Value& a, const Value& b) noexcept {
+  if (a.type_ != b.type_) return false;
+  switch (a.type_) {
+    case Value::Type::Null:
+      return true;
+    case Value::Type::Integer:
+      return a.i_ == b.i_;
+    case Value::Type::Real:
+      return a.d_ == b.d_ || (std::isnan(a.d_) && std::isnan(b.d_));
+    case Value::Type::Bool:
+      return a.b_ == b.b_;
+    case Value::Type::Text:
+      return a.s_ == b.s_;
+  }
+  return false;
+}
+
+std::string real_to_text(double v) {
+  if (std::isnan(v)) return "nan";
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+  // Shortest round-trip digits in scientific form, laid out the way Python's repr does:
+  // positional for exponents from -4 to 15, scientific otherwise.
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  (void)ec;
+  std::string_view sci(buf, static_cast<std::size_t>(end - buf));
+  const bool negative = sci.front() == '-';
+  if (negative) sci.remove_prefix(1);
+  const auto e_pos = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, e_pos)) {
+    if (c != '.') digits.push_back(c);
+  }
+  int exponent = 0;
+  std::from_chars(sci.data() + e_pos + 1 + (sci[e_pos + 1] == '+' ? 1 : 0), sci.data() + sci.size(),
+                  exponent);
+  std::string out = negative ? "-" : "";
+  if (exponent >= -4 && exponent < 16) {
+    if (exponent < 0) {
+      out.append("0.").append(static_cast<std::size_t>(-exponent - 1), '0').append(digits);
+    } else if (static_cast<std::size_t>(exponent) + 1 >= digits.size()) {
+      out.append(digits).append(static_cast<std::size_t>(exponent) + 1 - digits.size(), '0');
+      out.append(".0");
+    } else {
+      out.append(digits.substr(0, static_cast<std::size_t>(exponent) + 1)).append(".");
+      out.append(digits.substr(static_cast<std::size_t>(exponent) + 1));
+    }
+    return out;
+  }
+  out.push_back(digits.front());
+  if (digits.size() > 1) out.append(".").append(digits.substr(1));
+  char exp_text[16];
+  std::snprintf(exp_text, sizeof exp_text, "e%c%02d", exponent < 0 ? '-' : '+',
+                exponent < 0 ? -exponent : exponent);
+  out.append(exp_text);
+  return out;
+}
+
+Value text_form(const Value& v) {
+  switch (v.type()) {
+    case Value::Type::Null:
+    case Value::Type::Text:
+      return v;
+    case Value::Type::Integer: {
+      char buf[32];
+      auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v.as_integer());
+      (void)ec;
+      return Value::text(std::string_view(buf, static_cast<std::size_t>(end - buf)));
+    }
+    case Value::Type::Real:
+      return Value::text(real_to_text(v.as_real()));
+    case Value::Type::Bool:
+      return Value::text(v.as_bool() ? "True" : "False");
+  }
+  return v;
+}
+
+std::string text_form_string(const Value& v) {
+  const Value t = text_form(v);
+  return t.is_null() ? std::string() : std::string(t.as_text());
+}
+
+bool same_key(const Value& a, const Value& b) noexcept {
+  if (a.is_number() && b.is_number()) {
+    if (a.is_integer() && b.is_integer()) return a.as_integer() == b.as_integer();
+    if (a.is_real() && b.is_real()) return a.as_real() == b.as_real();
+    const Value& i = a.is_integer() ? a : b;
+    const Value& r = a.is_integer() ? b : a;
+    std::int64_t whole = 0;
+    return real_as_integer(r.as_real(), whole) && whole == i.as_integer();
+  }
+  return a == b;
+}
+
+std::size_t key_hash(const Value& v) noexcept {
+  switch (v.type()) {
+    case Value::Type::Null:
+      return 0x51ed270b27f1a3a7ULL;
+    case Value::Type::Integer:
+      return mix(static_cast<std::uint64_t>(v.as_integer()));
+    case Value::Type::Real: {
+      std::int64_t whole = 0;
+      if (real_as_integer(v.as_real(), whole)) return mix(static_cast<std::uint64_t>(whole));
+      std::uint64_t bits = 0;
+      const double d = v.as_real();
+      std::memcpy(&bits, &d, sizeof bits);
+      return mix(bits ^ 0x7ff0000000000000ULL);
+    }
+    case Value::Type::Bool:
+      return v.as_bool() ? 0x2545f4914f6cdd1dULL : 0x9e3779b97f4a7c15ULL;
+    case Value::Type::Text:
+      return mix(reinterpret_cast<std::uintptr_t>(v.text_handle()));
+  }
+  return 0;
+}
+
+int compare_keys(const Value& a, const Value& b) noexcept {
+  const int ra = type_rank(a);
+  const int rb = type_rank(b);
+  if (ra != rb) return ra < rb ? -1 : 1;
+  if (ra == 0) return compare_numbers(a, b);
+  if (ra == 1) {
+    if (a.text_handle() == b.text_handle()) return 0;
+    const int c = a.as_text().compare(b.as_text());
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  }
+  return 0;
+}
+
+}  // namespace corvanta

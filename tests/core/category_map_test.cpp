@@ -1,0 +1,32 @@
+#include "core/types.h"
+
+#include <gtest/gtest.h>
+
+namespace corvanta {
+namespace {
+
+TEST(CategoryMap, AbsentPairOrMonthReadsZero) {
+  CategoryMap m;
+  m.set({"C1", "K1"}, "2024-01", 21);
+  EXPECT_EQ(m.code({"C1", "K1"}, "2024-01"), 21);
+  EXPECT_EQ(m.code({"C1", "K1"}, "2024-02"), 0);
+  EXPECT_EQ(m.code({"C2", "K1"}, "2024-01"), 0);
+  m.ensure({"C2", "K1"});
+  EXPECT_TRUE(m.contains({"C2", "K1"}));
+  EXPECT_TRUE(m.find({"C2", "K1"})->empty());
+}
+
+TEST(CategoryMap, CopiesAndSnapshotsNeverSeeLaterWrites) {
+  CategoryMap m;
+  m.set({"C1", "K1"}, "2024-01", 1);
+  const CategoryMap copy = m;
+  const auto snapshot = m.share({"C1", "K1"});
+  m.set({"C1", "K1"}, "2024-01", -2);
+  EXPECT_EQ(copy.code({"C1", "K1"}, "2024-01"), 1);
+  EXPECT_EQ(snapshot->at("2024-01"), 1);
+  EXPECT_EQ(m.code({"C1", "K1"}, "2024-01"), -2);
+  EXPECT_FALSE(copy == m);
+}
+
+}  // namespace
+}  // namespace corvanta

@@ -1,0 +1,116 @@
+#include "table/csv_reader.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+
+namespace corvanta {
+namespace {
+
+using ::testing::HasSubstr;
+
+Table parse(std::string_view text) { return parse_csv(text, "in.csv"); }
+
+std::string error_of(std::string_view text) {
+  try {
+    (void)parse(text);
+  } catch (const CsvError& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+TEST(ReadCsv, InfersOneTypePerColumnFromAllCells) {
+  const Table t = parse(
+      "id,amount,flag,name,code\n"
+      "1,10,true,Birch,007\n"
+      "2,2.5,FALSE,Oak,8\n");
+  EXPECT_EQ(t.at(0, 0), Value::integer(1));
+  EXPECT_EQ(t.at(0, 1), Value::real(10.0));  // one real makes the column real
+  EXPECT_EQ(t.at(1, 1), Value::real(2.5));
+  EXPECT_EQ(t.at(1, 2), Value::boolean(false));
+  EXPECT_EQ(t.at(0, 3), Value::text("Birch"));
+  EXPECT_EQ(t.at(0, 4), Value::text("007"));  // leading zeros keep the column text
+  EXPECT_EQ(t.at(1, 4), Value::text("8"));
+}
+
+TEST(ReadCsv, WholeNumbersWithBlanksStayIntegers) {
+  const Table t = parse("contract_id,amount\n5001,1\n,2\n5002,\n");
+  EXPECT_EQ(t.at(0, 0), Value::integer(5001));
+  EXPECT_TRUE(t.at(1, 0).is_null());
+  EXPECT_EQ(t.at(2, 0), Value::integer(5002));
+  EXPECT_TRUE(t.at(2, 1).is_null());
+}
+
+TEST(ReadCsv, OnlyTheEmptyCellIsNull) {
+  const Table t = parse("a,b\nNA,None\n\"\",nan\n");
+  EXPECT_EQ(t.at(0, 0), Value::text("NA"));
+  EXPECT_EQ(t.at(0, 1), Value::text("None"));
+  EXPECT_TRUE(t.at(1, 0).is_null());
+  EXPECT_EQ(t.at(1, 1), Value::text("nan"));
+}
+
+TEST(ReadCsv, QuotingBomBlankLinesAndShortRows) {
+  const Table t = parse(
+      "\xEF\xBB\xBFname,note,n\r\n"
+      "\"Birch, Ltd\",\"two\nlines\",1\r\n"
+      "\r\n"
+      "\n"
+      "\"say \"\"hi\"\"\"\r\n");
+  ASSERT_EQ(t.names(), (std::vector<std::string>{"name", "note", "n"}));
+  ASSERT_EQ(t.rows(), 2U);
+  EXPECT_EQ(t.at(0, 0), Value::text("Birch, Ltd"));
+  EXPECT_EQ(t.at(0, 1), Value::text("two\nlines"));
+  EXPECT_EQ(t.at(1, 0), Value::text("say \"hi\""));
+  EXPECT_TRUE(t.at(1, 1).is_null());
+  EXPECT_TRUE(t.at(1, 2).is_null());
+}
+
+TEST(ReadCsv, BlanksInsideFieldsAreKept) {
+  const Table t = parse("Customer Name ,x\n  Birch ,1\n");
+  EXPECT_EQ(t.name(0), "Customer Name ");
+  EXPECT_EQ(t.at(0, 0), Value::text("  Birch "));
+}
+
+TEST(ReadCsv, HeaderOnlyGivesColumnsWithoutRows) {
+  const Table t = parse("a,b,c\n");
+  EXPECT_EQ(t.cols(), 3U);
+  EXPECT_EQ(t.rows(), 0U);
+}
+
+TEST(ReadCsv, DuplicateHeadersAreToldApart) {
+  const Table t = parse("a,a,,a\n1,2,3,4\n");
+  EXPECT_EQ(t.names(), (std::vector<std::string>{"a", "a.1", "Unnamed: 2", "a.2"}));
+}
+
+TEST(ReadCsv, MalformedInputNamesFileAndLine) {
+  EXPECT_THAT(error_of("a,b\n1,2\n3,4,5\n"), HasSubstr("in.csv, line 3: more fields"));
+  EXPECT_THAT(error_of("a,b\n1,2\n\"open,4\n"), HasSubstr("in.csv, line 3: unterminated"));
+  EXPECT_THAT(error_of("a,b\n1,2\n\xff\xfe,4\n"), HasSubstr("in.csv, line 3: not valid UTF-8"));
+  EXPECT_THAT(error_of(""), HasSubstr("in.csv: no header row"));
+}
+
+TEST(ReadCsv, NumberSpellings) {
+  const Table t = parse("a,b,c,d\n-3,1e3,0.5,+7\n0,.25,-0.0,12\n");
+  EXPECT_EQ(t.at(0, 0), Value::integer(-3));
+  EXPECT_EQ(t.at(1, 0), Value::integer(0));
+  EXPECT_EQ(t.at(0, 1), Value::real(1000.0));
+  EXPECT_EQ(t.at(1, 1), Value::real(0.25));
+  EXPECT_EQ(t.at(0, 3), Value::integer(7));
+  const Table texts = parse("a,b,c\ninf,1.2.3,99999999999999999999\n");
+  EXPECT_EQ(texts.at(0, 0), Value::text("inf"));
+  EXPECT_EQ(texts.at(0, 1), Value::text("1.2.3"));
+  EXPECT_EQ(texts.at(0, 2), Value::text("99999999999999999999"));  // too wide for 64 bits
+}
+
+TEST(ReadCsv, ReadsFilesAndRejectsFolders) {
+  testing::TempDir dir;
+  dir.write("x.csv", "a\n1\n");
+  EXPECT_EQ(read_csv(dir.path() / "x.csv").rows(), 1U);
+  EXPECT_THROW((void)read_csv(dir.path() / "missing.csv"), CsvError);
+  EXPECT_THROW((void)read_csv(dir.path()), CsvError);
+}
+
+}  // namespace
+}  // namespace corvanta

@@ -1,0 +1,89 @@
+#include "table/ops.h"
+
+#include <gtest/gtest.h>
+
+namespace corvanta {
+namespace {
+
+Table keyed(std::initializer_list<Value> keys) {
+  Table t;
+  t.add_column("k", Cells(keys));
+  return t;
+}
+
+TEST(GroupRows, FirstAppearanceAndSortedOrders) {
+  const Table t = keyed({Value::text("b"), Value::integer(2), Value::text("a"), Value::real(2.0),
+                         Value::text("b")});
+  const std::size_t key[] = {0};
+  const Groups first = group_rows(t, key, GroupOrder::FirstAppearance);
+  ASSERT_EQ(first.count(), 3U);
+  EXPECT_EQ(first.first_row, (std::vector<std::size_t>{0, 1, 2}));
+  EXPECT_EQ(first.group_of_row, (std::vector<std::uint32_t>{0, 1, 2, 1, 0}));
+
+  const Groups sorted = group_rows(t, key, GroupOrder::Sorted);
+  // numbers first, then texts by character code
+  EXPECT_EQ(sorted.first_row, (std::vector<std::size_t>{1, 2, 0}));
+  EXPECT_EQ(sorted.group_of_row, (std::vector<std::uint32_t>{2, 0, 1, 0, 2}));
+}
+
+TEST(GroupRows, ManyGroupsSurviveRehashing) {
+  Cells keys;
+  for (int i = 0; i < 5000; ++i) keys.push_back(Value::integer(i % 1234));
+  Table t;
+  t.add_column("k", keys);
+  const std::size_t key[] = {0};
+  const Groups g = group_rows(t, key, GroupOrder::FirstAppearance);
+  EXPECT_EQ(g.count(), 1234U);
+  const std::vector<double> ones(5000, 1.0);
+  const auto sums = group_sums(g, ones);
+  EXPECT_DOUBLE_EQ(sums[0], 5.0);
+  EXPECT_DOUBLE_EQ(sums[1233], 4.0);
+}
+
+TEST(StableSortOrder, KeepsEqualRowsInPlace) {
+  Table t;
+  t.add_column("name", {Value::text("b"), Value::text("a"), Value::text("b"), Value::text("a")});
+  t.add_column("id", {Value::integer(1), Value::integer(2), Value::integer(3), Value::integer(4)});
+  const std::size_t key[] = {0};
+  EXPECT_EQ(stable_sort_order(t, key), (std::vector<std::size_t>{1, 3, 0, 2}));
+}
+
+TEST(PivotSum, SumsPerKeyAndColumnWithZeroFill) {
+  Table t;
+  t.add_column("cust", {Value::text("B"), Value::text("A"), Value::text("B"), Value::text("A"),
+                        Value::text("C")});
+  const Cells month{Value::text("2024-02"), Value::text("2024-01"), Value::text("2024-02"),
+                    Value::null(), Value::null()};
+  const double amounts[] = {10.0, 5.0, 2.5, 100.0, 7.0};
+  const std::size_t key[] = {0};
+  const Table p = pivot_sum(t, key, month, amounts);
+  ASSERT_EQ(p.names(), (std::vector<std::string>{"cust", "2024-01", "2024-02"}));
+  ASSERT_EQ(p.rows(), 2U);  // C has only an undated row
+  EXPECT_EQ(p.at(0, 0), Value::text("A"));
+  EXPECT_EQ(p.at(0, 1), Value::real(5.0));
+  EXPECT_EQ(p.at(0, 2), Value::real(0.0));
+  EXPECT_EQ(p.at(1, 2), Value::real(12.5));
+}
+
+TEST(PivotSum, NoRowsGivesKeyColumnsOnly) {
+  Table t;
+  t.add_column("cust", Cells{});
+  const std::size_t key[] = {0};
+  const Table p = pivot_sum(t, key, Cells{}, {});
+  EXPECT_EQ(p.names(), std::vector<std::string>{"cust"});
+  EXPECT_EQ(p.rows(), 0U);
+}
+
+TEST(CompensatedSum, IsExactWhereNaiveSummingDrifts) {
+  CompensatedSum s;
+  for (int i = 0; i < 10; ++i) s.add(0.1);
+  EXPECT_EQ(s.value(), 1.0);
+  CompensatedSum big;
+  big.add(1e16);
+  big.add(1.0);
+  big.add(-1e16);
+  EXPECT_EQ(big.value(), 1.0);
+}
+
+}  // namespace
+}  // namespace corvanta
