@@ -1,0 +1,38 @@
+#pragma once
+// The MRR category engine: codes per (customer, contract, month) from the contract lines, the
+// ledger fallback for months the contracts leave at 0, and the per-category monthly totals.
+
+#include <vector>
+
+#include "core/types.h"
+#include "table/table.h"
+
+namespace corvanta {
+
+// One entry per (customer id, contract id) of the detail table, each holding every month of
+// `all_months` (0 where the contracts show no movement). `detail_df` may be null.
+[[nodiscard]] CategoryMap build_contract_category_map(const Table* detail_df,
+                                                      const std::vector<MonthLabel>& all_months);
+
+// Fills 2 / -2 into the months of `category_map` that hold 0 or nothing, from the ledger's
+// month-over-month changes per (customer_id, contract_id); pairs only the ledger knows are added
+// with just the months filled. Changes `category_map` and returns it. `ledger_diff_df` may be
+// null.
+CategoryMap& augment_category_map_from_ledger(CategoryMap& category_map,
+                                              const Table* ledger_diff_df,
+                                              const std::vector<MonthLabel>& all_months);
+
+// The difference table summed per (column 0, column 2) over `month_cols`, groups ascending by
+// customer id then contract id. Columns: [name of column 0, name of column 2, months...]. A table
+// with fewer than three columns gives a table without columns.
+[[nodiscard]] Table contract_totals_by_pair(const Table& diff,
+                                            const std::vector<MonthLabel>& month_cols);
+
+// Per code and month, the sum of the contract totals whose month carries that code (code 0 and
+// amounts below 0.01 in absolute value left out). Columns 0 and 1 of `contract_totals` are the
+// customer and contract id; its month columns are found by name.
+[[nodiscard]] CatAmounts _aggregate_summary_by_category(const CategoryMap& category_map,
+                                                        const Table& contract_totals,
+                                                        const std::vector<MonthLabel>& month_cols);
+
+}  // namespace corvanta
