@@ -57,7 +57,8 @@ CatAmounts _aggregate_summary_by_category(const CategoryMap& category_map,
                                           const std::vector<MonthLabel>& month_cols) {
   CatAmounts out;
   if (contract_totals.empty()) return out;
-  if (contract_totals.cols() < 2) throw TableError("contract totals need a customer and contract id");
+  if (contract_totals.cols() < 2)
+    throw TableError("contract totals need a customer and contract id");
   const std::vector<std::size_t> months = month_indexes(contract_totals, month_cols);
   const Cells& customers = contract_totals.column(0);
   const Cells& contracts = contract_totals.column(1);

@@ -38,9 +38,9 @@ TEST(AggregateSummaryByCategory, TotalsPerCodeAndMonth) {
   CategoryMap map;
   map.set({"C1", "K1"}, "2024-01", 21);
   map.set({"C1", "K2"}, "2024-01", 21);
-  map.set({"C1", "K3"}, "2024-01", 0);      // code 0 contributes nothing
-  map.set({"C2", "K1"}, "2024-01", -2);     // value below the tolerance
-  map.set({"C2", "K2"}, "2024-01", 100);    // exactly 0.01 counts
+  map.set({"C1", "K3"}, "2024-01", 0);    // code 0 contributes nothing
+  map.set({"C2", "K1"}, "2024-01", -2);   // value below the tolerance
+  map.set({"C2", "K2"}, "2024-01", 100);  // exactly 0.01 counts
   const Table totals = make_table({
       {"customer_id", {T("C1"), T("C1"), T("C1"), T("C2"), T("C2"), T("C9")}},
       {"contract_id", {T("K1"), T("K2"), T("K3"), T("K1"), T("K2"), T("K1")}},

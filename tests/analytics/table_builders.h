@@ -24,7 +24,8 @@ inline Table make_table(std::initializer_list<std::pair<std::string, Cells>> col
 // The cells of one column as their text forms, nulls as "<null>", for compact expectations.
 inline std::vector<std::string> texts(const Table& t, std::string_view column) {
   std::vector<std::string> out;
-  for (const Value& v : t.column(column)) out.push_back(v.is_null() ? "<null>" : text_form_string(v));
+  for (const Value& v : t.column(column))
+    out.push_back(v.is_null() ? "<null>" : text_form_string(v));
   return out;
 }
 
