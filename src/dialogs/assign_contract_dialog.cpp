@@ -1,0 +1,116 @@
+#include "dialogs/assign_contract_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <cstddef>
+#include <utility>
+
+#include "dialogs/rich_text.h"
+
+namespace corvanta {
+namespace {
+
+QString qt_text(const std::string& text) { return QString::fromStdString(text); }
+
+QString own_row_text(const ContractPair& pair) {
+  return qt_text(pair.contract_id) + QStringLiteral("   \u2014   ") + qt_text(pair.contract_name);
+}
+
+QString all_row_text(const CustomerContract& row) {
+  return qt_text(row.customer_name) + QStringLiteral("   /   ") + qt_text(row.contract_id) +
+         QStringLiteral("   \u2014   ") + qt_text(row.contract_name);
+}
+
+QString headline_text(bool reassigning, const std::string& reference_no,
+                      const std::string& customer_id) {
+  return (reassigning ? QStringLiteral("Reassigning") : QStringLiteral("Assigning")) +
+         QStringLiteral(" reference <b>") + plain_in_rich_text(reference_no) +
+         QStringLiteral("</b> (customer <b>") + plain_in_rich_text(customer_id) +
+         QStringLiteral("</b>) to a contract:");
+}
+
+}  // namespace
+
+AssignContractDialog::AssignContractDialog(const std::string& customer_id,
+                                           const std::string& reference_no,
+                                           std::optional<std::string> current_contract_id,
+                                           bool can_clear, QWidget* parent)
+    : QDialog(parent), current_contract_id_(std::move(current_contract_id)) {
+  customer_contracts_ = _load_contracts(customer_id);
+  all_contracts_ = _load_all_contracts();
+
+  const bool reassigning = current_contract_id_.has_value();
+  setWindowTitle(reassigning ? QStringLiteral("Change Contract Assignment")
+                             : QStringLiteral("Assign Transaction to Contract"));
+  setMinimumSize(560, 400);
+
+  auto* layout = new QVBoxLayout(this);
+  auto* headline = new QLabel(headline_text(reassigning, reference_no, customer_id), this);
+  headline->setTextFormat(Qt::RichText);
+  layout->addWidget(headline);
+
+  list_widget_ = new QListWidget(this);
+  layout->addWidget(list_widget_);
+  chk_all_ = new QCheckBox(QStringLiteral("Show contracts from all customers"), this);
+  layout->addWidget(chk_all_);
+
+  auto* buttons = new QDialogButtonBox(this);
+  btn_ok_ = buttons->addButton(QStringLiteral("Assign"), QDialogButtonBox::AcceptRole);
+  QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+  connect(chk_all_, &QCheckBox::toggled, this, &AssignContractDialog::_populate_list);
+  connect(btn_ok_, &QPushButton::clicked, this, &AssignContractDialog::_on_ok);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  if (can_clear) {
+    QPushButton* clear =
+        buttons->addButton(QStringLiteral("Clear Assignment"), QDialogButtonBox::ResetRole);
+    connect(clear, &QPushButton::clicked, this, &AssignContractDialog::_on_clear);
+  }
+  connect(list_widget_, &QListWidget::itemDoubleClicked, this, [this] { _on_ok(); });
+  layout->addWidget(buttons);
+
+  _populate_list(false);
+}
+
+void AssignContractDialog::_populate_list(bool show_all) {
+  list_widget_->clear();
+  std::vector<ContractPair> pairs;
+  if (show_all) {
+    pairs.reserve(all_contracts_.size());
+    for (const CustomerContract& row : all_contracts_) {
+      list_widget_->addItem(all_row_text(row));
+      pairs.push_back({row.contract_id, row.contract_name});
+    }
+  } else {
+    pairs = customer_contracts_;
+    for (const ContractPair& pair : pairs) list_widget_->addItem(own_row_text(pair));
+  }
+  active_data_ = std::move(pairs);
+
+  if (!active_data_.empty()) {
+    std::size_t initial = 0;
+    for (std::size_t i = 0; i < active_data_.size(); ++i) {
+      if (current_contract_id_ == active_data_[i].contract_id) {
+        initial = i;
+        break;
+      }
+    }
+    list_widget_->setCurrentRow(static_cast<int>(initial));
+  }
+  btn_ok_->setEnabled(!active_data_.empty());
+}
+
+void AssignContractDialog::_on_ok() {
+  const int row = list_widget_->currentRow();
+  if (row < 0 || static_cast<std::size_t>(row) >= active_data_.size()) return;
+  selected_contract_ = active_data_[static_cast<std::size_t>(row)];
+  accept();
+}
+
+void AssignContractDialog::_on_clear() {
+  clear_requested_ = true;
+  accept();
+}
+
+}  // namespace corvanta
