@@ -1,0 +1,28 @@
+#pragma once
+// Lenient reading of dates and amounts, shared by the analytics and the dialogs.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "table/table.h"
+
+namespace corvanta {
+
+// The month ("YYYY-MM" text) of every date, or null where a value gives no date. The first
+// non-empty value picks the layout (ISO 2024-01-15 with or without a time, 2024/01/15, US
+// 01/15/2024 or 1/5/2024) and every other value must fit it; when the first value fits no
+// layout, each value is read by itself.
+[[nodiscard]] Cells month_labels(const Cells& dates);
+
+// Numbers as they are; texts read leniently (blanks, sign, decimals, exponent, comma thousands
+// separators); anything else, and any non-finite value, counts as 0.
+[[nodiscard]] std::vector<double> parse_amounts(const Cells& values);
+
+// A column holds amounts per month exactly when its name contains "-".
+[[nodiscard]] bool is_month_column(std::string_view name);
+
+// "reference_no." when the ledger rows have it, else "reference_no".
+[[nodiscard]] std::string reference_column(const Table& ledger_rows);
+
+}  // namespace corvanta
