@@ -9,9 +9,9 @@ missing). The output depends only on the scale and the seed; each scale has a fi
 so two runs with the same arguments write the same bytes.
 
     scale  customers  ledger rows  contract rows  billing rows
-    S             50       ~2,500          ~750           ~250
-    M          2,000     ~100,000       ~30,000        ~10,000
-    L         20,000   ~1,000,000      ~300,000       ~100,000
+    S             50       ~2,600          ~900           ~350
+    M          2,000      ~98,000       ~31,000        ~10,000
+    L         20,000   ~1,000,000      ~314,000       ~100,000
 
 Contract schedules and ledger postings cover 24 months, 2025-01 to 2026-12; billing schedules of
 projects and recurring services may run into 2027 (the part still to bill).
@@ -32,6 +32,7 @@ import csv
 import math
 import os
 import random
+import signal
 import sys
 
 # Month index 0 is 2025-01, index 23 is 2026-12.
@@ -860,6 +861,8 @@ def main(argv=None):
     parser.add_argument("--seed", type=int, help="random seed (default: fixed per scale)")
     args = parser.parse_args(argv)
     seed = DEFAULT_SEEDS[args.scale] if args.seed is None else args.seed
+    # A terminated run removes its temporary files like an interrupted one.
+    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
     os.makedirs(args.out, exist_ok=True)
     marker = os.path.join(args.out, "contractsbilling.csv")
     if os.path.exists(marker):
