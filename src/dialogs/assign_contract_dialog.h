@@ -7,7 +7,6 @@
 #include <QDialog>
 #include <QListWidget>
 #include <QPushButton>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,9 +27,7 @@ class AssignContractDialog : public QDialog {
                        bool can_clear = false, QWidget* parent = nullptr);
 
   // Read only after exec() returned Accepted; clear_requested() first.
-  [[nodiscard]] std::optional<ContractPair> selected_contract() const {
-    return selected_contract_;
-  }
+  [[nodiscard]] std::optional<ContractPair> selected_contract() const { return selected_contract_; }
   [[nodiscard]] bool clear_requested() const { return clear_requested_; }
 
   [[nodiscard]] QListWidget* list_widget() const { return list_widget_; }

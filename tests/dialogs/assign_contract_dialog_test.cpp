@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dialogs/modal.h"
+#include "dialogs/qstring_printer.h"
 #include "store/connection.h"
 #include "store/paths.h"
 #include "store/table_io.h"

@@ -9,6 +9,7 @@
 
 #include "core/definitions.h"
 #include "dialogs/modal.h"
+#include "dialogs/qstring_printer.h"
 
 namespace corvanta {
 namespace {

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace corvanta::testing {
@@ -41,6 +42,23 @@ inline QPushButton* find_button(const QWidget* parent, const QString& text) {
 inline int exec_with(QDialog& dialog, std::function<void(QWidget*)> act) {
   when_modal_opens(std::move(act));
   return dialog.exec();
+}
+
+// Runs `gesture` and returns the title of the modal dialog it opened, which is then closed, or
+// nothing when it opened none.
+inline std::optional<QString> modal_opened_by(const std::function<void()>& gesture) {
+  std::optional<QString> title;
+  bool checked = false;
+  QTimer::singleShot(0, [&] {
+    checked = true;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) return;
+    title = modal->windowTitle();
+    modal->close();
+  });
+  gesture();
+  while (!checked) QApplication::processEvents();
+  return title;
 }
 
 }  // namespace corvanta::testing
