@@ -7,13 +7,32 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace {
 
+// The offscreen platform cannot propagate size hints of shown windows; a desktop session never
+// sees this, so it is no fault of the code under test.
+bool is_platform_noise(const QString& msg) {
+  return msg == QLatin1String("This plugin does not support propagateSizeHints()");
+}
+
+// Root shells and CI runners have no XDG_RUNTIME_DIR, which Qt warns about at start-up.
+void ensure_runtime_dir() {
+  if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) return;
+  const std::string dir = "/tmp/corvanta-test-runtime-" + std::to_string(getuid());
+  mkdir(dir.c_str(), 0700);
+  chmod(dir.c_str(), 0700);
+  qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(dir));
+}
+
 void fail_on_qt_warning(QtMsgType type, const QMessageLogContext& /*context*/, const QString& msg) {
+  if (is_platform_noise(msg)) return;
   const std::string text = msg.toStdString();
   switch (type) {
     case QtDebugMsg:
@@ -33,6 +52,7 @@ void fail_on_qt_warning(QtMsgType type, const QMessageLogContext& /*context*/, c
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  ensure_runtime_dir();
   testing::InitGoogleTest(&argc, argv);
   qInstallMessageHandler(fail_on_qt_warning);
   QApplication app(argc, argv);
