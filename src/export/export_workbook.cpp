@@ -1,0 +1,72 @@
+#include "export/export_workbook.h"
+
+#include <array>
+#include <string>
+#include <system_error>
+
+#include "export/backlog_sheet.h"
+#include "export/grouped_sheet.h"
+#include "export/summary_sheet.h"
+#include "export/workbook.h"
+
+namespace corvanta {
+namespace {
+
+const Table* table_or_null(const std::optional<Table>& table) { return table ? &*table : nullptr; }
+
+void write_sheets(Workbook& workbook, const ExportInputs& inputs) {
+  write_grouped_sheet(workbook, "Contracts", table_or_null(inputs.contracts));
+  write_grouped_sheet(workbook, "Ledger_Actuals", table_or_null(inputs.ledger_actuals));
+  write_grouped_sheet(workbook, "Ledger_MoM_Changes", table_or_null(inputs.ledger_mom_changes));
+
+  if (inputs.p_l_diff == nullptr) {
+    throw ExportError(
+        "The ledger figures were never loaded, so the MRR summary cannot be "
+        "computed; only the sheets before it were written.");
+  }
+  const CategoryMap no_categories;
+  const CategoryMap& category_map =
+      inputs.category_map != nullptr ? *inputs.category_map : no_categories;
+  write_summary_sheet(workbook, "MRR_Summary", category_map, *inputs.p_l_diff,
+                      inputs.visible_months);
+
+  write_backlog_sheet(workbook, "Backlog_General_PS", inputs.backlog_general);
+  write_backlog_sheet(workbook, "Backlog_Recurring_PS", inputs.backlog_recurring);
+}
+
+bool name_taken(const std::filesystem::path& file) {
+  std::error_code ec;
+  // symlink_status: a dangling link still holds the name.
+  return std::filesystem::exists(std::filesystem::symlink_status(file, ec));
+}
+
+}  // namespace
+
+void export_workbook(const ExportInputs& inputs, const std::filesystem::path& file) {
+  Workbook workbook(file);
+  try {
+    write_sheets(workbook, inputs);
+  } catch (const std::exception& error) {
+    // Save what was written; the failure that stopped the writing is the one to report.
+    const std::string close_error = workbook.close_after_failure();
+    if (close_error.empty()) throw;
+    throw ExportError(std::string(error.what()) +
+                      "\nThe workbook could not be saved either: " + close_error);
+  }
+  workbook.close();
+}
+
+std::filesystem::path export_file_name(const std::filesystem::path& folder,
+                                       const std::tm& local_time) {
+  std::array<char, 64> stamp{};
+  const std::size_t length =
+      std::strftime(stamp.data(), stamp.size(), "MRR_Export_%Y%m%d_%H%M%S", &local_time);
+  const std::string stem(stamp.data(), length);
+  std::filesystem::path file = folder / (stem + ".xlsx");
+  for (int suffix = 2; name_taken(file); ++suffix) {
+    file = folder / (stem + "_" + std::to_string(suffix) + ".xlsx");
+  }
+  return file;
+}
+
+}  // namespace corvanta
