@@ -1,0 +1,129 @@
+#pragma once
+// The application's single window: main tabs over stacked pages, the month and view controls,
+// the Contracts and Ledger sub-tabs with their filters, the MRR summary and the backlog. The
+// window owns every table and map of the running program.
+//
+// Widgets and state are public members: the refresh, the handlers, the dialogs' callers and the
+// export all work on them, as the window's own parts.
+
+#include <QMainWindow>
+#include <QModelIndex>
+#include <QPoint>
+#include <QString>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "core/definitions.h"
+#include "core/types.h"
+#include "table/table.h"
+#include "ui/tab_map.h"
+
+class QCheckBox;
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QTabBar;
+class QTabWidget;
+class QTreeView;
+class QWidget;
+
+namespace corvanta {
+
+class CheckableComboBox;
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Builds every widget and fixed connection, then runs initial_load.
+  MainWindow();
+
+  // Start-up data pipeline; reports its own failures and never throws.
+  void initial_load();
+
+  // Window-wide refresh of the contract, ledger and summary views. Throws on failure; the
+  // connections run it guarded.
+  void update_views();
+  void export_to_excel();
+  void on_category_clicked(const QModelIndex& index);
+  void on_ledger_ref_double_clicked(const QModelIndex& index);
+  void on_ledger_context_menu(const QPoint& pos);
+  void on_summary_double_clicked(const QModelIndex& index);
+  void _rebuild_backlog_tree(bool ignored = false);
+
+  // Widgets, in order of creation.
+  QTabBar* main_tabs = nullptr;
+  QComboBox* period_selector = nullptr;
+  QComboBox* from_selector = nullptr;
+  QComboBox* to_selector = nullptr;
+  QLabel* lbl_status = nullptr;
+  QCheckBox* check_diff = nullptr;
+  QCheckBox* check_highlight = nullptr;
+  QPushButton* btn_export = nullptr;
+  QStackedWidget* stack = nullptr;
+  QTabWidget* contracts_tabs = nullptr;
+  TabMap<QTreeView*> contract_trees;
+  TabMap<CheckableComboBox*> contract_item_combos;
+  QTabWidget* ledger_tabs = nullptr;
+  TabMap<QTreeView*> ledger_trees;
+  TabMap<CheckableComboBox*> ledger_account_combos;
+  QTreeView* tree_summary = nullptr;
+  QTreeView* tree_backlog = nullptr;
+  QRadioButton* rb_backlog_general = nullptr;
+  QRadioButton* rb_backlog_recurring = nullptr;
+  QCheckBox* chk_backlog_outstanding = nullptr;
+
+  // State set by the constructor; an absent table is std::nullopt.
+  std::optional<Table> p_c;
+  std::optional<Table> p_l;
+  std::optional<Table> p_l_diff;
+  std::vector<MonthLabel> all_months;
+  CategoryMap category_map;
+  CategoryMap _contracts_only_category_map;
+  CategoryMap _base_category_map;
+  OverrideKeySet manual_override_keys;
+  std::optional<Table> _raw_df_l;
+  AssignmentMap ledger_assignments;
+
+  // State that initial_load gives its first value; absent until then.
+  std::optional<Table> _raw_df_c;
+  std::optional<Table> _df_l_for_pivot;
+  TabMap<Table> _contract_tab_pivots;
+  TabMap<Table> _ledger_tab_pivots;
+  TabMap<Table> _ledger_tab_diffs;
+  std::optional<Table> _backlog_df_general;
+  ContractKeySet _backlog_has_remaining_general;
+  std::optional<Table> _backlog_df_recurring;
+  ContractKeySet _backlog_has_remaining_recurring;
+
+ private:
+  // Read queries of initial_load.
+  static constexpr std::string_view LEDGER_SQL = ::corvanta::LEDGER_SQL;
+  static constexpr std::string_view CONTRACTS_SQL = ::corvanta::CONTRACTS_SQL;
+  static constexpr std::string_view BILLING_SQL = ::corvanta::BILLING_SQL;
+
+  // Construction steps, in the order the constructor runs them.
+  void create_main_tabs();
+  [[nodiscard]] QHBoxLayout* build_control_row();
+  void connect_month_selectors();
+  // One sub-tab per key, each a tree under its filter; `prepare_tree` (may be null) sets up each
+  // tree before its page is built.
+  [[nodiscard]] QTabWidget* create_sub_tabs(std::span<const std::string_view> keys,
+                                            TabMap<QTreeView*>& trees,
+                                            TabMap<CheckableComboBox*>& combos,
+                                            const QString& label_text,
+                                            void (*prepare_tree)(QTreeView*));
+  [[nodiscard]] QHBoxLayout* build_backlog_controls();
+  void connect_report_views();
+
+  // A filter drop-down with its label above a tree view.
+  [[nodiscard]] QWidget* _build_filtered_tab_page(QTreeView* tree, CheckableComboBox* combo,
+                                                  const QString& label_text);
+};
+
+}  // namespace corvanta
