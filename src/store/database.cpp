@@ -1,0 +1,117 @@
+#include "store/database.h"
+
+#include <QString>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/console.h"
+#include "store/paths.h"
+#include "store/table_io.h"
+#include "table/csv_reader.h"
+
+namespace corvanta {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view MANUAL_CATEGORIZATION_SQL =
+    "CREATE TABLE manual_categorization (customer_name TEXT, contract_name TEXT, line_number "
+    "TEXT, category TEXT, updated_at TIMESTAMP)";
+constexpr std::string_view WRITE_LOCKS_SQL =
+    "CREATE TABLE write_locks (lock_key TEXT PRIMARY KEY, user_name TEXT, timestamp DATETIME)";
+
+// Unicode-aware trimming and lower-casing, as a user reading the header would expect.
+std::string clean_header(std::string_view name) {
+  QString cleaned =
+      QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).trimmed().toLower();
+  cleaned.replace(QChar(u' '), QChar(u'_'));
+  return cleaned.toStdString();
+}
+
+// The input file read whole, with clean headers; every failure names the file.
+Table read_input(std::string_view path) {
+  Table table = read_csv(fs::path(path));
+  try {
+    clean_headers(table);
+  } catch (const TableError& e) {
+    throw TableError(std::string(path) + ": " + e.what());
+  }
+  return table;
+}
+
+void build_from_csv(Connection& db) {
+  Table ledger = read_input(LEDGER_CSV_PATH);
+  Table contracts = read_input(CONTRACTS_CSV_PATH);
+  Transaction build(db);
+  write_table(db, "ledger", ledger);
+  write_table(db, "contracts", contracts);
+  db.execute(MANUAL_CATEGORIZATION_SQL);
+  db.execute(WRITE_LOCKS_SQL);
+  build.commit();
+}
+
+std::size_t load_billing(Connection& db) {
+  Table billing = read_input(BILLING_CSV_PATH);
+  Transaction load(db);
+  write_table(db, "contracts_billing", billing);
+  load.commit();
+  return billing.rows();
+}
+
+}  // namespace
+
+Table& clean_headers(Table& df) {
+  std::vector<std::string> cleaned;
+  cleaned.reserve(df.cols());
+  std::unordered_map<std::string, std::size_t> first_of;
+  for (std::size_t c = 0; c < df.cols(); ++c) {
+    cleaned.push_back(clean_header(df.name(c)));
+    auto [it, added] = first_of.emplace(cleaned.back(), c);
+    if (!added) {
+      throw TableError("columns '" + df.name(it->second) + "' and '" + df.name(c) +
+                       "' both become '" + cleaned.back() + "'");
+    }
+  }
+  // A cleaned name never matches another column's raw name unless that one cleans to itself,
+  // and then the duplicate test above has caught it, so renaming in order cannot collide.
+  for (std::size_t c = 0; c < df.cols(); ++c) df.rename_column(c, std::move(cleaned[c]));
+  return df;
+}
+
+Connection init_database() {
+  fs::create_directories(fs::path(DATA_DIR));
+  Connection db{fs::path(DB_PATH)};
+
+  if (!db.has_table("contracts")) {
+    print_check("Database not found. Creating new DB from CSV sources...");
+    try {
+      build_from_csv(db);
+      print_check("Database initialized successfully.");
+    } catch (const std::exception& e) {
+      print_error_line(std::string("Initial Database Creation Failed: ") + e.what());
+    }
+  } else {
+    print_check("Existing database found. Skipping CSV ingestion.");
+  }
+
+  if (!db.has_table("contracts_billing")) {
+    std::error_code ec;
+    if (fs::exists(fs::path(BILLING_CSV_PATH), ec)) {
+      print_check("Loading contractsbilling.csv into contracts_billing table...");
+      try {
+        const std::size_t rows = load_billing(db);
+        print_check("Loaded " + std::to_string(rows) + " billing rows.");
+      } catch (const std::exception& e) {
+        print_error_line(std::string("Billing data load failed: ") + e.what());
+      }
+    } else {
+      print_warn("data_source/contractsbilling.csv not found; backlog view will be empty.");
+    }
+  }
+  return db;
+}
+
+}  // namespace corvanta

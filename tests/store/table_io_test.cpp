@@ -1,0 +1,113 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "store_fixture.h"
+
+namespace corvanta {
+namespace {
+
+class TableIo : public testing::StoreTest {
+ protected:
+  void SetUp() override { std::filesystem::create_directories(DATA_DIR); }
+};
+
+TEST(QuoteIdentifier, DoublesEmbeddedQuotes) {
+  EXPECT_EQ(quote_identifier("reference_no."), "\"reference_no.\"");
+  EXPECT_EQ(quote_identifier("a\"b"), "\"a\"\"b\"");
+  EXPECT_EQ(quote_identifier(""), "\"\"");
+  EXPECT_THROW((void)quote_identifier(std::string("a\0b", 3)), DatabaseError);
+}
+
+TEST_F(TableIo, ReadQueryTypesEachCellByWhatTheDatabaseHolds) {
+  Connection db(DB_PATH);
+  db.execute("CREATE TABLE t (a, b)");
+  db.execute("INSERT INTO t VALUES (7, 'x'), (2.5, NULL)");
+  const Table t = read_query(db, "SELECT a, b AS renamed FROM t");
+  EXPECT_EQ(t.names(), (std::vector<std::string>{"a", "renamed"}));
+  EXPECT_EQ(t.column("a"), (Cells{Value::integer(7), Value::real(2.5)}));
+  EXPECT_EQ(t.column("renamed"), (Cells{Value::text("x"), Value::null()}));
+
+  const Table none = read_query(db, "SELECT a, b FROM t WHERE 0");
+  EXPECT_EQ(none.cols(), 2u);
+  EXPECT_EQ(none.rows(), 0u);
+  EXPECT_THROW((void)read_query(db, "SELECT * FROM missing"), DatabaseError);
+}
+
+TEST_F(TableIo, ReadQueryBindsTextParameters) {
+  Connection db(DB_PATH);
+  db.execute("CREATE TABLE contracts (customer_id INTEGER, contract_id TEXT)");
+  db.execute("INSERT INTO contracts VALUES (1001, 'A'), (1002, 'B'), (1001, 'C')");
+  // A numeric column matches a parameter text that reads as the same number.
+  const Table t =
+      read_query(db, "SELECT contract_id FROM contracts WHERE customer_id = ? OR contract_id = ?",
+                 {"1001", "x' OR '1'='1"});
+  EXPECT_EQ(t.column(0), (Cells{Value::text("A"), Value::text("C")}));
+}
+
+TEST_F(TableIo, WriteTableDeclaresTypesFromTheCellsAndKeepsRowOrder) {
+  // Enough rows to cross the batched inserts' boundary with a remainder.
+  constexpr std::size_t kRows = 150;
+  Cells ids, amounts, flags, names, empty, mixed;
+  for (std::size_t i = 0; i < kRows; ++i) {
+    ids.push_back(i == 3 ? Value::null() : Value::integer(static_cast<std::int64_t>(i)));
+    amounts.push_back(Value::real(static_cast<double>(i) + 0.5));
+    flags.push_back(Value::boolean(i % 2 == 0));
+    names.push_back(Value::text("row " + std::to_string(i)));
+    empty.push_back(Value::null());
+    mixed.push_back(i == 0 ? Value::real(0.5) : Value::integer(1));
+  }
+  Table table;
+  table.add_column("id", ids);
+  table.add_column("amount", amounts);
+  table.add_column("flag", flags);
+  table.add_column("name", names);
+  table.add_column("nothing", empty);
+  table.add_column("mixed", mixed);
+
+  Connection db(DB_PATH);
+  Transaction write(db);
+  write_table(db, "t", table);
+  write.commit();
+
+  const Table declared = read_query(db, "SELECT type FROM pragma_table_info('t')");
+  EXPECT_EQ(declared.column(0),
+            (Cells{Value::text("INTEGER"), Value::text("REAL"), Value::text("INTEGER"),
+                   Value::text("TEXT"), Value::text("TEXT"), Value::text("REAL")}));
+  const Table back = read_query(db, "SELECT id, amount, flag, name, \"nothing\" FROM t");
+  ASSERT_EQ(back.rows(), kRows);
+  EXPECT_EQ(back.column("id"), ids);
+  EXPECT_EQ(back.column("amount"), amounts);
+  EXPECT_EQ(back.at(0, 2), Value::integer(1));
+  EXPECT_EQ(back.at(1, 2), Value::integer(0));
+  EXPECT_EQ(back.column("name"), names);
+  EXPECT_EQ(back.column("nothing"), empty);
+}
+
+TEST_F(TableIo, WriteTableFailsWhenTheTableExists) {
+  Table table;
+  table.add_column("a", Cells{Value::integer(1)});
+  Connection db(DB_PATH);
+  write_table(db, "t", table);
+  EXPECT_THROW(write_table(db, "t", table), DatabaseError);
+  EXPECT_EQ(read_query(db, "SELECT count(*) FROM t").at(0, 0), Value::integer(1));
+}
+
+TEST_F(TableIo, NamesWithQuotesAndSqlStayNames) {
+  const std::string evil = "t\"); DROP TABLE keep; --";
+  Table table;
+  table.add_column(evil, Cells{Value::text("v")});
+  Connection db(DB_PATH);
+  db.execute("CREATE TABLE keep (x)");
+  write_table(db, evil, table);
+  const Table back = read_query(db, "SELECT * FROM " + quote_identifier(evil));
+  EXPECT_EQ(back.names(), (std::vector<std::string>{evil}));
+  EXPECT_EQ(back.at(0, 0), Value::text("v"));
+  EXPECT_TRUE(db.has_table("keep"));
+}
+
+}  // namespace
+}  // namespace corvanta
