@@ -17,14 +17,15 @@
 namespace corvanta {
 namespace {
 
-// The cells of one column as raw bytes: cell i is bytes[ends[i-1], ends[i]).
-struct RawColumn {
+// Every cell of the file, row by row, in one buffer: cell k is bytes[ends[k-1], ends[k]).
+// Unescaping only shrinks a field, so the file's size bounds the buffer and it never moves.
+struct RawCells {
   std::string bytes;
   std::vector<std::size_t> ends;
 
-  [[nodiscard]] std::string_view cell(std::size_t i) const {
-    const std::size_t begin = i == 0 ? 0 : ends[i - 1];
-    return std::string_view(bytes).substr(begin, ends[i] - begin);
+  [[nodiscard]] std::string_view cell(std::size_t k) const {
+    const std::size_t begin = k == 0 ? 0 : ends[k - 1];
+    return std::string_view(bytes).substr(begin, ends[k] - begin);
   }
   void push(const char* data, std::size_t length) {
     bytes.append(data, length);
@@ -66,8 +67,8 @@ std::size_t invalid_utf8_offset(std::string_view text) {
       if ((s[i + k] & 0xC0) != 0x80) return i;
       cp = (cp << 6) | (s[i + k] & 0x3F);
     }
-    const bool overlong = (length == 2 && cp < 0x80) || (length == 3 && cp < 0x800) ||
-                          (length == 4 && cp < 0x10000);
+    const bool overlong =
+        (length == 2 && cp < 0x80) || (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
     if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return i;
     i += length;
   }
@@ -76,7 +77,10 @@ std::size_t invalid_utf8_offset(std::string_view text) {
 
 class Parser {
  public:
-  Parser(std::string_view source) : source_(source) {}
+  Parser(std::string_view source, std::size_t size_hint, std::size_t line_hint) : source_(source) {
+    cells_.bytes.reserve(size_hint);
+    line_hint_ = line_hint;
+  }
 
   void field(const char* data, std::size_t length) {
     if (failed_) return;
@@ -84,22 +88,24 @@ class Parser {
       header_.emplace_back(data, length);
       return;
     }
-    if (field_in_row_ >= columns_.size()) {
-      fail("more fields than the header has columns (" + std::to_string(columns_.size()) + ")");
+    if (field_in_row_ >= width_) {
+      fail("more fields than the header has columns (" + std::to_string(width_) + ")");
       return;
     }
-    columns_[field_in_row_++].push(data, length);
+    cells_.push(data, length);
+    ++field_in_row_;
   }
 
   void row_end() {
     if (failed_) return;
     if (!have_header_) {
       have_header_ = true;
-      columns_.resize(header_.size());
+      width_ = header_.size();
+      cells_.ends.reserve(line_hint_ * width_);
       return;
     }
     // A short row: the missing cells are empty.
-    for (; field_in_row_ < columns_.size(); ++field_in_row_) columns_[field_in_row_].push("", 0);
+    for (; field_in_row_ < width_; ++field_in_row_) cells_.push("", 0);
     field_in_row_ = 0;
     ++rows_;
     last_row_line_ = line_;
@@ -117,14 +123,17 @@ class Parser {
   [[nodiscard]] bool have_header() const { return have_header_; }
   [[nodiscard]] std::size_t last_row_line() const { return last_row_line_; }
   [[nodiscard]] std::vector<std::string>& header() { return header_; }
-  [[nodiscard]] std::vector<RawColumn>& columns() { return columns_; }
+  [[nodiscard]] const RawCells& cells() const { return cells_; }
   [[nodiscard]] std::size_t rows() const { return rows_; }
+  [[nodiscard]] std::size_t width() const { return width_; }
 
  private:
   std::string_view source_;
   bool have_header_ = false;
   std::vector<std::string> header_;
-  std::vector<RawColumn> columns_;
+  std::size_t width_ = 0;
+  std::size_t line_hint_ = 0;
+  RawCells cells_;
   std::size_t field_in_row_ = 0;
   std::size_t rows_ = 0;
   std::size_t line_ = 1;
@@ -138,7 +147,9 @@ extern "C" void on_field(void* data, std::size_t length, void* parser) {
   static_cast<Parser*>(parser)->field(data ? static_cast<const char*>(data) : &kEmpty, length);
 }
 
-extern "C" void on_row(int /*terminator*/, void* parser) { static_cast<Parser*>(parser)->row_end(); }
+extern "C" void on_row(int /*terminator*/, void* parser) {
+  static_cast<Parser*>(parser)->row_end();
+}
 
 // Fields keep their blanks: nothing counts as padding around an unquoted field.
 extern "C" int no_space(unsigned char) { return 0; }
@@ -227,13 +238,15 @@ Kind classify(std::string_view cell) {
   return Kind::Text;
 }
 
-Cells build_cells(const RawColumn& raw, std::size_t rows) {
+// Column c of the raw cells, typed by all of its cells.
+Cells build_cells(const RawCells& raw, std::size_t width, std::size_t c, std::size_t rows) {
+  const auto cell = [&](std::size_t r) { return raw.cell(r * width + c); };
   bool any_integer = false;
   bool any_real = false;
   bool any_bool = false;
   bool any_text = false;
   for (std::size_t r = 0; r < rows && !any_text; ++r) {
-    switch (classify(raw.cell(r))) {
+    switch (classify(cell(r))) {
       case Kind::Empty:
         break;
       case Kind::Integer:
@@ -254,21 +267,28 @@ Cells build_cells(const RawColumn& raw, std::size_t rows) {
   const bool as_text = any_text || (any_bool && numeric);
 
   Cells cells(rows);
+  std::string_view previous_text;
+  Value previous_value;
   for (std::size_t r = 0; r < rows; ++r) {
-    const std::string_view cell = raw.cell(r);
-    if (cell.empty()) continue;  // null
+    const std::string_view text = cell(r);
+    if (text.empty()) continue;  // null
     if (as_text) {
-      cells[r] = Value::text(cell);
+      // Neighbouring rows often repeat a name or a date; skip the pool for those.
+      if (previous_value.is_null() || text != previous_text) {
+        previous_value = Value::text(text);
+        previous_text = text;
+      }
+      cells[r] = previous_value;
     } else if (any_bool) {
-      cells[r] = Value::boolean(equals_ignoring_case(cell, "true"));
+      cells[r] = Value::boolean(equals_ignoring_case(text, "true"));
     } else if (any_real) {
-      if (auto i = parse_integer(cell)) {
+      if (auto i = parse_integer(text)) {
         cells[r] = Value::real(static_cast<double>(*i));
       } else {
-        cells[r] = Value::real(*parse_real(cell));
+        cells[r] = Value::real(*parse_real(text));
       }
     } else {
-      cells[r] = Value::integer(*parse_integer(cell));
+      cells[r] = Value::integer(*parse_integer(text));
     }
   }
   return cells;
@@ -300,18 +320,44 @@ Table parse_csv(std::string_view text, std::string_view source) {
                    ": not valid UTF-8 text");
   }
 
-  Parser parser(source);
+  const auto newlines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  Parser parser(source, text.size(), newlines + 1);
   CsvParserHandle handle;
-  // Fed one physical line at a time, so a failure can name its line.
+  // Fed one physical line at a time, so a failure can name its line. A line outside any quoted
+  // field that holds no quote and no bare carriage return is split on its commas directly;
+  // libcsv reads every other line, so all quoting stays its work.
+  bool in_quotes = false;
   std::size_t line = 1;
   std::size_t pos = 0;
   while (pos < text.size() && !parser.failed()) {
     std::size_t end = text.find('\n', pos);
     end = end == std::string_view::npos ? text.size() : end + 1;
+    const std::string_view physical = text.substr(pos, end - pos);
     parser.set_line(line);
-    const std::size_t length = end - pos;
-    if (csv_parse(&handle.parser, text.data() + pos, length, on_field, on_row, &parser) != length) {
-      parser.fail(csv_strerror(csv_error(&handle.parser)));
+    std::string_view content = physical;
+    if (content.ends_with('\n')) content.remove_suffix(1);
+    if (content.ends_with('\r')) content.remove_suffix(1);
+    const std::size_t quotes =
+        static_cast<std::size_t>(std::count(physical.begin(), physical.end(), '"'));
+    if (!in_quotes && quotes == 0 && content.find('\r') == std::string_view::npos) {
+      if (!content.empty()) {
+        std::size_t start = 0;
+        while (true) {
+          const std::size_t comma = content.find(',', start);
+          const std::size_t stop = comma == std::string_view::npos ? content.size() : comma;
+          parser.field(content.data() + start, stop - start);
+          if (comma == std::string_view::npos) break;
+          start = comma + 1;
+        }
+        parser.row_end();
+      }
+    } else {
+      if (csv_parse(&handle.parser, physical.data(), physical.size(), on_field, on_row, &parser) !=
+          physical.size()) {
+        parser.fail(csv_strerror(csv_error(&handle.parser)));
+      }
+      // Escaped quotes come in pairs, so an odd count opens or closes a quoted field.
+      if (quotes % 2 == 1) in_quotes = !in_quotes;
     }
     pos = end;
     ++line;
@@ -326,7 +372,7 @@ Table parse_csv(std::string_view text, std::string_view source) {
   const std::vector<std::string> names = unique_names(std::move(parser.header()));
   Table table;
   for (std::size_t c = 0; c < names.size(); ++c) {
-    table.add_column(names[c], build_cells(parser.columns()[c], parser.rows()));
+    table.add_column(names[c], build_cells(parser.cells(), parser.width(), c, parser.rows()));
   }
   return table;
 }

@@ -7,27 +7,58 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <unordered_map>
+#include <vector>
 
 namespace corvanta {
 namespace {
 
-// Interned texts live for the whole process; addresses never move.
+// Interned texts live for the whole process; addresses never move. The index is a flat
+// open-addressing table keyed by the text's hash, so a lookup touches one slot in the common case.
 class TextPool {
  public:
+  TextPool() : slots_(kInitialSlots), mask_(kInitialSlots - 1) {}
+
   const std::string* intern(std::string_view text) {
+    const std::size_t hash = std::hash<std::string_view>{}(text);
     std::lock_guard lock(mutex_);
-    auto it = index_.find(text);
-    if (it != index_.end()) return it->second;
-    const std::string& stored = storage_.emplace_back(text);
-    index_.emplace(std::string_view(stored), &stored);
-    return &stored;
+    std::size_t pos = hash & mask_;
+    while (true) {
+      Slot& slot = slots_[pos];
+      if (slot.text == nullptr) break;
+      if (slot.hash == hash && *slot.text == text) return slot.text;
+      pos = (pos + 1) & mask_;
+    }
+    const std::string* stored = &storage_.emplace_back(text);
+    slots_[pos] = Slot{hash, stored};
+    if (++size_ * 2 > slots_.size()) grow();
+    return stored;
   }
 
  private:
+  static constexpr std::size_t kInitialSlots = 1U << 12;
+
+  struct Slot {
+    std::size_t hash = 0;
+    const std::string* text = nullptr;
+  };
+
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    mask_ = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.text == nullptr) continue;
+      std::size_t pos = slot.hash & mask_;
+      while (slots_[pos].text != nullptr) pos = (pos + 1) & mask_;
+      slots_[pos] = slot;
+    }
+  }
+
   std::mutex mutex_;
   std::deque<std::string> storage_;
-  std::unordered_map<std::string_view, const std::string*> index_;
+  std::vector<Slot> slots_;
+  std::size_t mask_;
+  std::size_t size_ = 0;
 };
 
 TextPool& pool() {
