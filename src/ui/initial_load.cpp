@@ -1,12 +1,30 @@
+// The start-up data pipeline: reads the ingested tables once, lays the stored decisions over
+// them, computes every table and map the reports need, and fills the window.
+
+#include <QComboBox>
+#include <QSignalBlocker>
+#include <QTreeView>
+#include <algorithm>
 #include <exception>
 #include <string>
 
+#include "analytics/backlog.h"
+#include "analytics/categories.h"
+#include "analytics/healing.h"
+#include "analytics/months.h"
+#include "analytics/pivots.h"
 #include "core/console.h"
 #include "core/timing.h"
+#include "models/backlog_builder.h"
 #include "store/connection.h"
 #include "store/database.h"
+#include "store/decisions.h"
 #include "store/table_io.h"
+#include "ui/local_time.h"
 #include "ui/main_window.h"
+#include "ui/model_install.h"
+#include "ui/month_range.h"
+#include "ui/wait_cursor.h"
 
 namespace corvanta {
 namespace {
@@ -14,6 +32,8 @@ namespace {
 constexpr std::string_view PIPELINE_LABEL = "[timing] initial_load (data pipeline only):      ";
 constexpr std::string_view MODELS_LABEL = "[timing] update_views (Qt model building):       ";
 constexpr std::string_view TOTAL_LABEL = "[timing] initial_load total:                     ";
+
+constexpr int BACKLOG_COLUMNS = 4;
 
 struct SourceRows {
   Table ledger;
@@ -39,14 +59,96 @@ SourceRows read_source_rows(std::string_view ledger_sql, std::string_view contra
   return rows;
 }
 
+// The sorted union of the month columns of the window-wide pivots.
+std::vector<MonthLabel> month_list(const Table& p_l, const Table& p_c) {
+  std::vector<MonthLabel> months;
+  for (const Table* pivot : {&p_l, &p_c}) {
+    for (const std::string& name : pivot->names()) {
+      if (is_month_column(name)) months.push_back(name);
+    }
+  }
+  std::sort(months.begin(), months.end());
+  months.erase(std::unique(months.begin(), months.end()), months.end());
+  return months;
+}
+
+void fill_selector(QComboBox& selector, const std::vector<MonthLabel>& months,
+                   std::optional<std::size_t> current) {
+  for (const MonthLabel& month : months) selector.addItem(QString::fromStdString(month));
+  if (current) selector.setCurrentIndex(static_cast<int>(*current));
+}
+
 }  // namespace
 
 void MainWindow::initial_load() {
   const double t0 = monotonic_seconds();
   try {
+    const WaitCursor wait;
     SourceRows rows = read_source_rows(LEDGER_SQL, CONTRACTS_SQL, BILLING_SQL);
     _raw_df_l = rows.ledger;
     _raw_df_c = rows.contracts;
+
+    ensure_ledger_assignments_table();
+    ledger_assignments = load_ledger_assignments();
+    _df_l_for_pivot = apply_ledger_assignments(rows.ledger, ledger_assignments);
+    print_check("Applied " + std::to_string(ledger_assignments.size()) + " ledger assignment(s).");
+
+    p_l = build_ledger_pivot(*_df_l_for_pivot);
+    p_l_diff = calculate_mom_diff(*p_l);
+    ContractOutputs contract_outputs = build_contract_outputs(rows.contracts);
+    p_c = std::move(contract_outputs.p_c);
+
+    _populate_filter_combos();
+    _connect_filter_combos();
+    _contract_tab_pivots.clear();
+    _ledger_tab_pivots.clear();
+    _ledger_tab_diffs.clear();
+    _rebuild_all_contract_tab_pivots();
+    _rebuild_all_ledger_tab_pivots();
+
+    BacklogData general = build_backlog_data(&rows.billing, PS_ITEMS_GENERAL);
+    _backlog_df_general = std::move(general.table);
+    _backlog_has_remaining_general = std::move(general.has_remaining_keys);
+    BacklogData recurring = build_backlog_data(&rows.billing, PS_ITEMS_RECURRING);
+    _backlog_df_recurring = std::move(recurring.table);
+    _backlog_has_remaining_recurring = std::move(recurring.has_remaining_keys);
+    install_model(*tree_backlog,
+                  build_backlog_model(&*_backlog_df_general, &_backlog_has_remaining_general));
+    for (int col = 0; col < BACKLOG_COLUMNS; ++col) tree_backlog->resizeColumnToContents(col);
+
+    all_months = month_list(*p_l, *p_c);
+    _contracts_only_category_map =
+        build_contract_category_map(&contract_outputs.detail, all_months);
+    // Copies of a category map are independent: each write replaces only the inner map it
+    // touches, so the three maps never see each other's changes.
+    category_map = _contracts_only_category_map;
+    augment_category_map_from_ledger(category_map, &*p_l_diff, all_months);
+    _base_category_map = category_map;
+    print_check("Category map built for " + std::to_string(category_map.size()) +
+                " (customer, contract) pairs.");
+
+    ensure_category_overrides_table();
+    manual_override_keys.clear();
+    for (const auto& [key, months] : load_category_overrides()) {
+      category_map.ensure(key);
+      for (const auto& [month, code] : *months) {
+        category_map.set(key, month, code);
+        manual_override_keys.insert({key.customer_id, key.contract_id, month});
+      }
+    }
+    print_check("Loaded " + std::to_string(manual_override_keys.size()) +
+                " manual category override(s).");
+
+    {
+      // Filling and positioning the selectors would otherwise refresh every view per change.
+      const QSignalBlocker block_period(period_selector);
+      const QSignalBlocker block_from(from_selector);
+      const QSignalBlocker block_to(to_selector);
+      const MonthDefaults defaults = default_month_positions(all_months, local_now());
+      fill_selector(*period_selector, all_months, defaults.highlight);
+      fill_selector(*from_selector, all_months, defaults.from);
+      fill_selector(*to_selector, all_months, defaults.to);
+    }
 
     const double t1 = monotonic_seconds();
     print_timing(PIPELINE_LABEL, _ms(t0));

@@ -17,7 +17,9 @@
 
 #include "core/definitions.h"
 #include "core/types.h"
+#include "models/tree_builder.h"
 #include "table/table.h"
+#include "ui/expansion_state.h"
 #include "ui/tab_map.h"
 
 class QCheckBox;
@@ -49,6 +51,37 @@ class MainWindow : public QMainWindow {
   // Window-wide refresh of the contract, ledger and summary views. Throws on failure; the
   // connections run it guarded.
   void update_views();
+
+  // --- View refresh, sub-tabs, filters and tint ---
+  // The visible months: From..To of the month list, ascending; all months when a selector's
+  // text is not in the list.
+  [[nodiscard]] std::vector<MonthLabel> get_visible_range() const;
+  // Key columns plus the requested months that are present, rows with activity above 0.01 only
+  // (largest absolute change with `is_diff`, else the sum of absolute values).
+  [[nodiscard]] Table filter_active_rows(const Table& df,
+                                         const std::vector<MonthLabel>& requested_months,
+                                         bool is_diff = false) const;
+  // The same for a table that may be absent; an absent table stays absent.
+  [[nodiscard]] std::optional<Table> filter_active_rows(
+      const std::optional<Table>& df, const std::vector<MonthLabel>& requested_months,
+      bool is_diff = false) const;
+  void _refresh_contract_tab(std::string_view key);
+  void _refresh_ledger_tab(std::string_view key);
+  [[nodiscard]] ExpandedRows _save_expanded(const QTreeView* tree) const;
+  void _restore_expanded(QTreeView* tree, const ExpandedRows& expanded) const;
+  void _populate_filter_combos();
+  void _connect_filter_combos();
+  [[nodiscard]] Table _build_contract_tab_pivot(std::string_view key) const;
+  [[nodiscard]] Table _build_ledger_tab_pivot(std::string_view key) const;
+  void _rebuild_all_contract_tab_pivots();
+  void _rebuild_all_ledger_tab_pivots();
+  void _on_contract_filter_changed(std::string_view key);
+  void _on_ledger_filter_changed(std::string_view key);
+  // Customer id -> tint where contracts and ledger disagree in the highlight month.
+  [[nodiscard]] DiscrepancyColors _compute_discrepancy_colors(const MonthLabel& highlight_m) const;
+  // How often update_views has run; start-up runs it once.
+  [[nodiscard]] int update_views_runs() const noexcept { return update_views_runs_; }
+  // --- end of view refresh ---
   void export_to_excel();
   void on_category_clicked(const QModelIndex& index);
   void on_ledger_ref_double_clicked(const QModelIndex& index);
@@ -102,6 +135,8 @@ class MainWindow : public QMainWindow {
   ContractKeySet _backlog_has_remaining_recurring;
 
  private:
+  int update_views_runs_ = 0;
+
   // Read queries of initial_load.
   static constexpr std::string_view LEDGER_SQL = ::corvanta::LEDGER_SQL;
   static constexpr std::string_view CONTRACTS_SQL = ::corvanta::CONTRACTS_SQL;

@@ -5,8 +5,6 @@
 
 namespace corvanta {
 
-void MainWindow::update_views() {}
-
 void MainWindow::export_to_excel() {}
 
 void MainWindow::on_category_clicked(const QModelIndex& /*index*/) {}

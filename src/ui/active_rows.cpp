@@ -1,0 +1,42 @@
+#include "ui/active_rows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "analytics/months.h"
+
+namespace corvanta {
+
+Table keep_active_rows(const Table& df, const std::vector<MonthLabel>& requested_months,
+                       bool is_diff) {
+  if (df.empty() || df.cols() == 0) return df;
+
+  std::vector<std::size_t> month_cols;
+  for (const MonthLabel& month : requested_months) {
+    if (const auto col = df.find(month)) month_cols.push_back(*col);
+  }
+  if (month_cols.empty()) return df.without_rows();
+
+  std::vector<std::size_t> kept_cols;
+  for (std::size_t c = 0; c < df.cols(); ++c) {
+    if (!is_month_column(df.name(c))) kept_cols.push_back(c);
+  }
+  kept_cols.insert(kept_cols.end(), month_cols.begin(), month_cols.end());
+
+  std::vector<double> activity(df.rows(), 0.0);
+  for (std::size_t c : month_cols) {
+    const Cells& cells = df.column(c);
+    for (std::size_t r = 0; r < cells.size(); ++r) {
+      const double magnitude = std::fabs(cells[r].to_double());
+      activity[r] = is_diff ? std::max(activity[r], magnitude) : activity[r] + magnitude;
+    }
+  }
+  std::vector<std::size_t> active;
+  for (std::size_t r = 0; r < activity.size(); ++r) {
+    if (activity[r] > ACTIVE_ROW_THRESHOLD) active.push_back(r);
+  }
+  return df.select_columns(kept_cols).take_rows(active);
+}
+
+}  // namespace corvanta

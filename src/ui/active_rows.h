@@ -1,0 +1,21 @@
+#pragma once
+// The active-row filter of the contract and ledger views and of the exported pivot sheets.
+
+#include <vector>
+
+#include "core/types.h"
+#include "table/table.h"
+
+namespace corvanta {
+
+// A row counts as active when its activity over the requested months is above this.
+inline constexpr double ACTIVE_ROW_THRESHOLD = 0.01;
+
+// The key columns (names without "-") and the requested months present in `df`, in the order
+// requested, keeping the rows whose activity over those months is strictly above 0.01: the
+// largest absolute value with `is_diff`, else the sum of absolute values. A table without rows
+// or columns comes back unchanged; one without any requested month comes back without rows.
+[[nodiscard]] Table keep_active_rows(const Table& df,
+                                     const std::vector<MonthLabel>& requested_months, bool is_diff);
+
+}  // namespace corvanta
