@@ -16,19 +16,19 @@ namespace {
 std::vector<char> kept_rows(const Table& df, CodeList items) {
   std::vector<char> keep(df.rows(), 1);
   if (auto item_col = df.find("item")) {
-    const Cells& item = df.column(*item_col);
-    for (std::size_t r = 0; r < keep.size(); ++r) {
-      const Value text = text_form(item[r]);
-      keep[r] = text.is_text() && contains_code(items, text.as_text()) ? 1 : 0;
-    }
+    keep = test_texts(df.column(*item_col), [&](const Value& item) {
+      return item.is_text() && contains_code(items, item.as_text());
+    });
   }
   if (auto status_col = df.find("status")) {
-    const Cells& status = df.column(*status_col);
-    for (std::size_t r = 0; r < keep.size(); ++r) {
-      if (keep[r] && is_terminated(status[r])) keep[r] = 0;
-    }
+    const std::vector<char> terminated = test_texts(df.column(*status_col), is_terminated);
+    for (std::size_t r = 0; r < keep.size(); ++r) keep[r] = keep[r] && !terminated[r];
   }
   return keep;
+}
+
+bool is_billed(const Value& flag) {
+  return trimmed_lower_equals(flag, "true") || trimmed_lower_equals(flag, "1");
 }
 
 Table group_backlog(const Table& rows, const std::vector<double>& amounts,
@@ -68,7 +68,7 @@ BacklogData build_backlog_data(const Table* df, CodeList items) {
                                                  "contract_name"};
   heal_and_fill(rows, key_cols);
 
-  const Cells& billed = rows.column(billed_col);
+  const std::vector<char> billed = test_texts(rows.column(billed_col), is_billed);
   const Cells& amount = rows.column("amount");
   const Cells& customers = rows.column("customer_id");
   const Cells& contracts = rows.column("contract_id");
@@ -77,7 +77,7 @@ BacklogData build_backlog_data(const Table* df, CodeList items) {
   BacklogData out;
   for (std::size_t r = 0; r < rows.rows(); ++r) {
     amounts[r] = amount[r].to_double();
-    if (trimmed_lower_equals(billed[r], "true") || trimmed_lower_equals(billed[r], "1")) {
+    if (billed[r]) {
       billed_amounts[r] = amounts[r];
     } else {
       out.has_remaining_keys.insert(

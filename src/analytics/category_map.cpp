@@ -11,6 +11,7 @@
 #include "analytics/column_values.h"
 #include "analytics/months.h"
 #include "table/ops.h"
+#include "table/ranked_groups.h"
 
 namespace corvanta {
 namespace {
@@ -64,7 +65,7 @@ struct LineIndex {
 };
 
 LineIndex index_lines(const Table& detail, std::span<const std::size_t> id_cols) {
-  LineIndex index{group_rows(detail, id_cols, GroupOrder::Sorted), {}, {}};
+  LineIndex index{group_rows_ranked(detail, id_cols), {}, {}};
   const std::size_t count = index.groups.count();
   index.offsets.assign(count + 1, 0);
   for (std::uint32_t g : index.groups.group_of_row) ++index.offsets[g + 1];

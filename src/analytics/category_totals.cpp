@@ -6,13 +6,14 @@
 #include "analytics/categories.h"
 #include "analytics/column_values.h"
 #include "table/ops.h"
+#include "table/ranked_groups.h"
 
 namespace corvanta {
 Table contract_totals_by_pair(const Table& diff, const std::vector<MonthLabel>& month_cols) {
   if (diff.cols() < 3) return {};
   const std::vector<std::size_t> months = column_indexes(diff, month_cols);
   const std::size_t keys[] = {0, 2};
-  const Groups groups = group_rows(diff, keys, GroupOrder::Sorted);
+  const Groups groups = group_rows_ranked(diff, keys);
 
   Table out;
   for (std::size_t c : keys) {

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "analytics/months.h"
 #include "analytics/text_checks.h"
 #include "core/definitions.h"
+#include "table/value_index.h"
 
 namespace corvanta {
 namespace {
@@ -18,26 +20,30 @@ constexpr std::string_view kMissingId = SENTINEL_MISSING_ID;
 // Step 1: ids to their text form, gap texts to "Missing ID"; nulls stay null.
 void ids_to_text(Cells& ids) {
   const Value missing_id = Value::text(kMissingId);
+  TextForms text_of;
   for (Value& v : ids) {
     if (v.is_null()) continue;
-    v = text_form(v);
+    v = text_of(v);
     if (is_gap_text(v)) v = missing_id;
   }
 }
 
 // Step 2: a null name takes the first present name (not null, not "") of the same id.
 void borrow_names(const Cells& ids, Cells& names) {
-  std::unordered_map<Value, Value, ValueKeyHash, ValueKeyEqual> first_name;
+  if (std::none_of(names.begin(), names.end(), [](const Value& v) { return v.is_null(); })) return;
+  const Value empty = Value::text("");
+  ValueIndex index;
+  std::vector<Value> first_name;  // by id number; null while the id has no name yet
   for (std::size_t r = 0; r < ids.size(); ++r) {
+    if (ids[r].is_null()) continue;
+    const std::uint32_t id = index.insert(ids[r]);
+    if (id == first_name.size()) first_name.emplace_back();
     const Value& name = names[r];
-    if (ids[r].is_null() || name.is_null() || (name.is_text() && name.as_text().empty())) continue;
-    first_name.try_emplace(ids[r], name);
+    if (first_name[id].is_null() && !name.is_null() && name != empty) first_name[id] = name;
   }
-  if (first_name.empty()) return;
   for (std::size_t r = 0; r < ids.size(); ++r) {
     if (!names[r].is_null() || ids[r].is_null()) continue;
-    auto it = first_name.find(ids[r]);
-    if (it != first_name.end()) names[r] = it->second;
+    names[r] = first_name[index.find(ids[r])];
   }
 }
 
@@ -50,10 +56,17 @@ bool is_norm_gap(std::string_view s) {
   return s.empty() || s == "nan" || s == "None" || s == "NaN" || s == "<NA>";
 }
 
-// The normalised form of one key text, for the stored assignment keys.
-Value norm_text(std::string_view text, const Value& token) {
-  const std::string_view s = trim_blanks(text);
-  return is_norm_gap(s) ? token : Value::text(s);
+// The matching form of a text value: trimmed, null-like texts replaced by the token.
+Value norm_text(const Value& text, const Value& token) {
+  const std::string_view s = text.as_text();
+  const std::string_view trimmed = trim_blanks(s);
+  if (is_norm_gap(trimmed)) return token;
+  return trimmed.size() == s.size() ? text : Value::text(trimmed);
+}
+
+// The matching form of any key value.
+Value norm_value(const Value& v, const Value& token, TextForms& text_of) {
+  return v.is_null() ? token : norm_text(text_of(v), token);
 }
 
 struct HandlePair {
@@ -90,8 +103,8 @@ std::unordered_map<HandlePair, Target, HandlePairHash> matching_targets(
   std::unordered_map<HandlePair, Target, HandlePairHash> targets;
   std::unordered_map<HandlePair, bool, HandlePairHash> exact;
   for (const auto* entry : entries) {
-    const Value ref = norm_text(entry->first.reference_no, ref_token);
-    const Value cust = norm_text(entry->first.customer_id, cust_token);
+    const Value ref = norm_text(Value::text(entry->first.reference_no), ref_token);
+    const Value cust = norm_text(Value::text(entry->first.customer_id), cust_token);
     const HandlePair key{ref.text_handle(), cust.text_handle()};
     const bool is_exact =
         ref.as_text() == entry->first.reference_no && cust.as_text() == entry->first.customer_id;
@@ -141,21 +154,8 @@ Table& heal_and_fill(Table& df, std::span<const std::string> index_cols) {
 Cells _norm(const Cells& series, std::string_view null_token) {
   const Value token = Value::text(null_token);
   Cells out(series.size());
-  // Keys repeat; normalise each distinct value once.
-  std::unordered_map<Value, Value, ValueKeyHash, std::equal_to<>> seen;
-  for (std::size_t r = 0; r < series.size(); ++r) {
-    const Value& v = series[r];
-    if (v.is_null()) {
-      out[r] = token;
-      continue;
-    }
-    auto [it, inserted] = seen.try_emplace(v);
-    if (inserted) {
-      const Value text = text_form(v);
-      it->second = norm_text(text.as_text(), token);
-    }
-    out[r] = it->second;
-  }
+  TextForms text_of;
+  for (std::size_t r = 0; r < series.size(); ++r) out[r] = norm_value(series[r], token, text_of);
   return out;
 }
 
@@ -164,13 +164,28 @@ Table apply_ledger_assignments(Table df_l, const AssignmentMap& assignments) {
   const std::string ref_col = reference_column(df_l);
   if (!df_l.has(ref_col) || !df_l.has("customer_id")) return df_l;
 
-  const Cells ref_norm = _norm(df_l.column(ref_col), kMissingInfo);
-  const Cells cust_norm = _norm(df_l.column("customer_id"), kMissingId);
   const auto targets = matching_targets(assignments);
+  std::unordered_set<const std::string*> target_customers;
+  for (const auto& entry : targets) target_customers.insert(entry.first.cust);
 
+  // The customer decides first: its matching form is made once per distinct id, and only the
+  // references of the few customers with stored keys are read.
+  const Value ref_token = Value::text(kMissingInfo);
+  const Value cust_token = Value::text(kMissingId);
+  const Cells& refs = df_l.column(ref_col);
+  const Cells& customers = df_l.column("customer_id");
+  TextForms text_of;
+  ValueIndex customer_ids{ValueMatch::Exact};  // 7 and 7.0 have different texts
+  std::vector<Value> customer_norms;
   std::vector<std::pair<std::size_t, const Target*>> moves;
   for (std::size_t r = 0; r < df_l.rows(); ++r) {
-    auto it = targets.find({ref_norm[r].text_handle(), cust_norm[r].text_handle()});
+    const std::uint32_t c = customer_ids.insert(customers[r]);
+    if (c == customer_norms.size())
+      customer_norms.push_back(norm_value(customers[r], cust_token, text_of));
+    const Value& cust = customer_norms[c];
+    if (!target_customers.contains(cust.text_handle())) continue;
+    const Value ref = norm_value(refs[r], ref_token, text_of);
+    auto it = targets.find({ref.text_handle(), cust.text_handle()});
     if (it != targets.end()) moves.emplace_back(r, &it->second);
   }
   if (moves.empty()) return df_l;

@@ -6,10 +6,12 @@
 
 #include "analytics/column_values.h"
 #include "analytics/healing.h"
+#include "analytics/month_pivot.h"
 #include "analytics/months.h"
 #include "analytics/text_checks.h"
 #include "core/definitions.h"
 #include "table/ops.h"
+#include "table/ranked_groups.h"
 
 namespace corvanta {
 namespace {
@@ -63,7 +65,8 @@ void to_text_column(Table& t, const std::string& name) {
     return;
   }
   const Value empty = Value::text("");
-  for (Value& v : t.mutable_column(name)) v = v.is_null() ? empty : text_form(v);
+  TextForms text_of;
+  for (Value& v : t.mutable_column(name)) v = v.is_null() ? empty : text_of(v);
 }
 
 std::vector<std::string> default_ms_accounts() {
@@ -78,23 +81,29 @@ Table build_ledger_pivot(const Table& df) {
 }
 
 Table build_ledger_pivot(const Table& df, std::span<const std::string> allowed_accounts) {
-  Table rows = df.filter_rows(allowed_account_rows(df.column("account"), allowed_accounts));
-
-  const std::string ref_col = reference_column(rows);
+  const std::string ref_col = reference_column(df);
   const std::vector<std::string> keys{"customer_id", "customer_name", "contract_id",
                                       "contract_name", ref_col};
+  // Only the columns the pivot reads are copied.
+  std::vector<std::string> read{"posting_date", "amount"};
+  for (const std::string& key : keys) {
+    if (df.has(key)) read.push_back(key);
+  }
+  Table rows = df.select_columns(read).filter_rows(
+      allowed_account_rows(df.column("account"), allowed_accounts));
   heal_and_fill(rows, keys);
 
+  // Postings of no customer are left out, as if undated.
   const Value missing_info = Value::text(SENTINEL_MISSING_INFO);
   const Cells& customers = rows.column("customer_id");
-  std::vector<char> known(rows.rows());
-  for (std::size_t r = 0; r < known.size(); ++r) known[r] = customers[r] == missing_info ? 0 : 1;
-  rows = rows.filter_rows(known);
-
-  const Cells months = month_labels(rows.column("posting_date"));
+  Cells dates = rows.column("posting_date");
+  for (std::size_t r = 0; r < dates.size(); ++r) {
+    if (customers[r] == missing_info) dates[r] = Value::null();
+  }
+  const Cells months = month_labels(dates);
   std::vector<double> amounts = parse_amounts(rows.column("amount"));
   for (double& a : amounts) a = -a;  // the ledger books revenue as credits
-  return pivot_sum(rows, column_indexes(rows, keys), months, amounts);
+  return month_pivot(rows, column_indexes(rows, keys), months, amounts);
 }
 
 Table calculate_mom_diff(const Table& df) {
@@ -107,21 +116,24 @@ Table calculate_mom_diff(const Table& df) {
       out.add_column(df.name(c), df.column(c));
     }
   }
-  std::vector<double> previous;
   for (std::size_t m = 0; m < month_cols.size(); ++m) {
     const std::string& name = df.name(month_cols[m]);
-    const Cells& cells = df.column(month_cols[m]);
+    const Cells& current = df.column(month_cols[m]);
     if (m == 0) {
-      previous = numeric_values(cells, name);
-      out.add_column(name, cells);
+      (void)numeric_values(current, name);  // the first month is kept, but must be amounts too
+      out.add_column(name, current);
       continue;
     }
-    std::vector<double> current = numeric_values(cells, name);
-    Cells change(current.size());
-    for (std::size_t r = 0; r < current.size(); ++r)
-      change[r] = Value::real(current[r] - previous[r]);
+    const Cells& previous = df.column(month_cols[m - 1]);
+    Cells change;
+    change.reserve(current.size());
+    for (std::size_t r = 0; r < current.size(); ++r) {
+      if (!current[r].is_number() || !previous[r].is_number()) {
+        throw TableError("non-numeric value in column '" + name + "'");
+      }
+      change.push_back(Value::real(current[r].to_double() - previous[r].to_double()));
+    }
     out.add_column(name, std::move(change));
-    previous = std::move(current);
   }
   return out;
 }
@@ -129,24 +141,22 @@ Table calculate_mom_diff(const Table& df) {
 Table _preprocess_contracts_df(const Table& df, const ItemFilter& item_filter) {
   std::vector<char> keep(df.rows(), 1);
   if (auto item_col = df.find("item")) {
-    Cells item_texts;
-    item_texts.reserve(df.rows());
-    for (const Value& v : df.column(*item_col)) item_texts.push_back(text_form(v));
     if (item_filter) {
+      Cells item_texts;
+      item_texts.reserve(df.rows());
+      TextForms text_of;
+      for (const Value& v : df.column(*item_col)) item_texts.push_back(text_of(v));
       keep = item_filter(item_texts);
       if (keep.size() != df.rows()) throw TableError("item filter answered for the wrong rows");
     } else {
-      for (std::size_t r = 0; r < keep.size(); ++r) {
-        const Value& item = item_texts[r];
-        if (item.is_text() && contains_code(EXCLUDED_CONTRACT_ITEMS, item.as_text())) keep[r] = 0;
-      }
+      keep = test_texts(df.column(*item_col), [](const Value& item) {
+        return !(item.is_text() && contains_code(EXCLUDED_CONTRACT_ITEMS, item.as_text()));
+      });
     }
   }
   if (auto status_col = df.find("status")) {
-    const Cells& statuses = df.column(*status_col);
-    for (std::size_t r = 0; r < keep.size(); ++r) {
-      if (keep[r] && is_terminated(statuses[r])) keep[r] = 0;
-    }
+    const std::vector<char> terminated = test_texts(df.column(*status_col), is_terminated);
+    for (std::size_t r = 0; r < keep.size(); ++r) keep[r] = keep[r] && !terminated[r];
   }
   Table lines = df.filter_rows(keep);
 
@@ -164,8 +174,8 @@ Table _preprocess_contracts_df(const Table& df, const ItemFilter& item_filter) {
 }
 
 Table pivot_contract_lines(const Table& prepared) {
-  return pivot_sum(prepared, column_indexes(prepared, contract_index_cols()),
-                   prepared.column("month"), numeric_values(prepared.column("amount"), "amount"));
+  return month_pivot(prepared, column_indexes(prepared, contract_index_cols()),
+                     prepared.column("month"), numeric_values(prepared.column("amount"), "amount"));
 }
 
 ContractOutputs build_contract_outputs(const Table& df) {
@@ -174,7 +184,7 @@ ContractOutputs build_contract_outputs(const Table& df) {
   out.p_c = pivot_contract_lines(prepared);
 
   const std::vector<std::size_t> keys = column_indexes(prepared, detail_key_cols());
-  const Groups groups = group_rows(prepared, keys, GroupOrder::Sorted);
+  const Groups groups = group_rows_ranked(prepared, keys);
   for (std::size_t k = 0; k < keys.size(); ++k) {
     Cells cells;
     cells.reserve(groups.count());

@@ -24,16 +24,27 @@ bool trimmed_lower_equals(const Value& v, std::string_view word) {
   return true;
 }
 
-bool is_gap_text(const Value& v) noexcept {
+bool is_gap_text(const Value& v) {
+  // Texts are interned, so equal texts share their handle and nothing needs to be read.
+  static const std::string* const kEmpty = Value::text("").text_handle();
+  static const std::string* const kNan = Value::text("nan").text_handle();
+  static const std::string* const kNone = Value::text("None").text_handle();
   if (!v.is_text()) return false;
-  const std::string_view s = v.as_text();
-  return s.empty() || s == "nan" || s == "None";
+  const std::string* h = v.text_handle();
+  return h == kEmpty || h == kNan || h == kNone;
 }
 
 Value sentinel_for_column(std::string_view column_name) {
   return Value::text(column_name.find("contract") != std::string_view::npos
                          ? SENTINEL_UNCATEGORIZED
                          : SENTINEL_MISSING_INFO);
+}
+
+Value TextForms::operator()(const Value& v) {
+  if (v.is_null() || v.is_text()) return v;
+  const std::uint32_t id = numbers_.insert(v);
+  if (id == texts_.size()) texts_.push_back(text_form(v));
+  return texts_[id];
 }
 
 }  // namespace corvanta

@@ -3,8 +3,10 @@
 // of healing and the sentinel a key column takes.
 
 #include <string_view>
+#include <vector>
 
 #include "table/value.h"
+#include "table/value_index.h"
 
 namespace corvanta {
 
@@ -20,10 +22,36 @@ namespace corvanta {
 }
 
 // The texts healing treats as gaps, compared as they stand: "", "nan", "None".
-[[nodiscard]] bool is_gap_text(const Value& v) noexcept;
+[[nodiscard]] bool is_gap_text(const Value& v);
 
 // The sentinel of a key column: "Uncategorized" when its name contains "contract", else
 // "Missing Info".
 [[nodiscard]] Value sentinel_for_column(std::string_view column_name);
+
+// text_form, with the text of each distinct number made only once (ids and keys repeat a lot).
+class TextForms {
+ public:
+  [[nodiscard]] Value operator()(const Value& v);
+
+ private:
+  // Keyed by exact value: 2 and 2.0 are one key but have different texts.
+  ValueIndex numbers_{ValueMatch::Exact};
+  std::vector<Value> texts_;
+};
+
+// `test` of the text form of every cell (null for a null cell), asked once per distinct text:
+// statuses, items and flags repeat a lot, and reading a text costs more than looking it up.
+template <typename Test>
+[[nodiscard]] std::vector<char> test_texts(const std::vector<Value>& cells, Test&& test) {
+  ValueIndex seen{ValueMatch::Exact};  // 1 and 1.0 have different texts
+  std::vector<char> answers;
+  std::vector<char> out(cells.size());
+  for (std::size_t r = 0; r < cells.size(); ++r) {
+    const std::uint32_t id = seen.insert(cells[r]);
+    if (id == answers.size()) answers.push_back(test(text_form(cells[r])) ? 1 : 0);
+    out[r] = answers[id];
+  }
+  return out;
+}
 
 }  // namespace corvanta
