@@ -149,21 +149,24 @@ TEST(TreeBuilder, DiffViewWithoutTheHighlightColumnKeepsOnlyTheTotal) {
 }
 
 TEST(TreeBuilder, DiffViewHidesByHighlightMonthButSumsEverything) {
-  const Table pivot = make_pivot({"2024-01", "2024-02"},
-                                 {
-                                     // Shown contract with one hidden line.
-                                     row("1", "A", "C1", "Main", Value::text("r1"), {100, 0.02}),
-                                     row("1", "A", "C1", "Main", Value::text("r2"), {50, 0.005}),
-                                     // Contracts cancelling out: the whole customer is hidden.
-                                     row("2", "B", "C2", "X", Value::text("r3"), {1, 5}),
-                                     row("2", "B", "C3", "Y", Value::text("r4"), {1, -5}),
-                                     // The threshold is inclusive at every level.
-                                     row("3", "C", "C4", "Z", Value::text("big"), {0, 5}),
-                                     row("3", "C", "C4", "Z", Value::text("plus"), {0, 0.01}),
-                                     row("3", "C", "C4", "Z", Value::text("minus"), {0, -0.01}),
-                                     row("3", "C", "C4", "Z", Value::text("tiny"), {0, 0.0099}),
-                                     row("4", "D", "C5", "Q", Value::text("r5"), {0, 0.0099}),
-                                 });
+  const Table pivot =
+      make_pivot({"2024-01", "2024-02"},
+                 {
+                     // Shown contract with one hidden line.
+                     row("1", "A", "C1", "Main", Value::text("r1"), {100, 0.02}),
+                     row("1", "A", "C1", "Main", Value::text("r2"), {50, 0.005}),
+                     // A contract without a change in the highlight month: no row, no category row.
+                     row("1", "A", "C9", "Other", Value::text("r9"), {7, 0}),
+                     // Contracts cancelling out: the whole customer is hidden.
+                     row("2", "B", "C2", "X", Value::text("r3"), {1, 5}),
+                     row("2", "B", "C3", "Y", Value::text("r4"), {1, -5}),
+                     // The threshold is inclusive at every level.
+                     row("3", "C", "C4", "Z", Value::text("big"), {0, 5}),
+                     row("3", "C", "C4", "Z", Value::text("plus"), {0, 0.01}),
+                     row("3", "C", "C4", "Z", Value::text("minus"), {0, -0.01}),
+                     row("3", "C", "C4", "Z", Value::text("tiny"), {0, 0.0099}),
+                     row("4", "D", "C5", "Q", Value::text("r5"), {0, 0.0099}),
+                 });
   const CategoryMap categories;
   TreeOptions options = diff_view();
   options.category_map = &categories;
@@ -178,7 +181,8 @@ TEST(TreeBuilder, DiffViewHidesByHighlightMonthButSumsEverything) {
   const QModelIndex c = model->index(1, 0);
   EXPECT_EQ(labels(*model, model->index(1, 0, c)), (Strings{"Ref big", "Ref plus", "Ref minus"}));
   EXPECT_EQ(row_texts(*model, 1, c), (Strings{"C4 - Z", "", "5.01"}));
-  EXPECT_EQ(row_texts(*model, 2), (Strings{"Total", "152.00", "5.04"}));
+  EXPECT_EQ(row_texts(*model, 0), (Strings{"1 - A", "157.00", "0.03"}));
+  EXPECT_EQ(row_texts(*model, 2), (Strings{"Total", "159.00", "5.04"}));
 }
 
 TEST(TreeBuilder, CategoryRowsPrecedeContractsOnLedgerTreesWithAMap) {
