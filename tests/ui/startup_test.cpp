@@ -3,9 +3,7 @@
 
 #include "startup.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QFont>
@@ -14,7 +12,6 @@
 #include <QString>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -24,50 +21,15 @@
 #include "support/temp_dir.h"
 #include "ui/input_files.h"
 #include "ui/main_window.h"
+#include "ui/stream_to_file.h"
 
 namespace corvanta {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::ScopedWorkingDir;
+using testing::StreamToFile;
 using testing::TempDir;
-
-// Sends one of the standard streams into a file until finish() (or destruction) puts it back.
-class StreamToFile {
- public:
-  StreamToFile(std::FILE* stream, fs::path file) : stream_(stream), file_(std::move(file)) {
-    std::fflush(stream_);
-    saved_ = dup(fileno(stream_));
-    const int fd = open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (saved_ < 0 || fd < 0) throw std::runtime_error("cannot redirect a standard stream");
-    dup2(fd, fileno(stream_));
-    close(fd);
-  }
-  ~StreamToFile() { restore(); }
-  StreamToFile(const StreamToFile&) = delete;
-  StreamToFile& operator=(const StreamToFile&) = delete;
-
-  [[nodiscard]] std::vector<std::string> finish() {
-    restore();
-    std::ifstream in(file_);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-
- private:
-  void restore() {
-    if (saved_ < 0) return;
-    std::fflush(stream_);
-    dup2(saved_, fileno(stream_));
-    close(saved_);
-    saved_ = -1;
-  }
-
-  std::FILE* stream_;
-  fs::path file_;
-  int saved_ = -1;
-};
 
 struct StartupRun {
   int status = -1;
@@ -148,11 +110,16 @@ std::vector<std::string> expect_framed_by_startup_lines(const std::vector<std::s
   return {out.begin() + 3, out.end() - 3};
 }
 
-void expect_pipeline_timing(const std::vector<std::string>& lines) {
-  ASSERT_EQ(lines.size(), 3U);
-  expect_timing_line(lines[0], PIPELINE_LINE);
-  expect_timing_line(lines[1], MODELS_LINE);
-  expect_timing_line(lines[2], LOAD_TOTAL_LINE);
+// The pipeline's check lines for the sample inputs (one contract pair, nothing stored), then its
+// three timing lines.
+void expect_pipeline_lines(const std::vector<std::string>& lines) {
+  ASSERT_EQ(lines.size(), 6U);
+  EXPECT_EQ(lines[0], "--- [CHECK] Applied 0 ledger assignment(s). ---");
+  EXPECT_EQ(lines[1], "--- [CHECK] Category map built for 1 (customer, contract) pairs. ---");
+  EXPECT_EQ(lines[2], "--- [CHECK] Loaded 0 manual category override(s). ---");
+  expect_timing_line(lines[3], PIPELINE_LINE);
+  expect_timing_line(lines[4], MODELS_LINE);
+  expect_timing_line(lines[5], LOAD_TOTAL_LINE);
 }
 
 TEST(Startup, FirstRunBuildsTheDatabaseAndLaterRunsReuseIt) {
@@ -163,22 +130,22 @@ TEST(Startup, FirstRunBuildsTheDatabaseAndLaterRunsReuseIt) {
   EXPECT_EQ(first.status, 0);
   EXPECT_TRUE(first.window_was_shown);
   const std::vector<std::string> first_middle = expect_framed_by_startup_lines(first.out);
-  ASSERT_EQ(first_middle.size(), 7U);
+  ASSERT_EQ(first_middle.size(), 10U);
   EXPECT_EQ(first_middle[0],
             "--- [CHECK] Database not found. Creating new DB from CSV sources... ---");
   EXPECT_EQ(first_middle[1], "--- [CHECK] Database initialized successfully. ---");
   EXPECT_EQ(first_middle[2],
             "--- [CHECK] Loading contractsbilling.csv into contracts_billing table... ---");
   EXPECT_EQ(first_middle[3], "--- [CHECK] Loaded 1 billing rows. ---");
-  expect_pipeline_timing({first_middle.begin() + 4, first_middle.end()});
+  expect_pipeline_lines({first_middle.begin() + 4, first_middle.end()});
   EXPECT_TRUE(fs::is_regular_file(workdir.path() / "data_source/mrr_data.db"));
 
   const StartupRun later = start_and_close(workdir);
   EXPECT_EQ(later.status, 0);
   const std::vector<std::string> later_middle = expect_framed_by_startup_lines(later.out);
-  ASSERT_EQ(later_middle.size(), 4U);
+  ASSERT_EQ(later_middle.size(), 7U);
   EXPECT_EQ(later_middle[0], "--- [CHECK] Existing database found. Skipping CSV ingestion. ---");
-  expect_pipeline_timing({later_middle.begin() + 1, later_middle.end()});
+  expect_pipeline_lines({later_middle.begin() + 1, later_middle.end()});
 }
 
 TEST(Startup, MissingBillingInputWarnsAndTheStartGoesOn) {
@@ -187,14 +154,14 @@ TEST(Startup, MissingBillingInputWarnsAndTheStartGoesOn) {
   const StartupRun run = start_and_close(workdir);
   EXPECT_EQ(run.status, 0);
   const std::vector<std::string> middle = expect_framed_by_startup_lines(run.out);
-  ASSERT_EQ(middle.size(), 7U);
+  ASSERT_EQ(middle.size(), 10U);
   EXPECT_EQ(
       middle[2],
       "--- [WARN] data_source/contractsbilling.csv not found; backlog view will be empty. ---");
   EXPECT_EQ(
       middle[3],
       "--- [WARN] Could not read contracts_billing table: no such table: contracts_billing ---");
-  expect_pipeline_timing({middle.begin() + 4, middle.end()});
+  expect_pipeline_lines({middle.begin() + 4, middle.end()});
 }
 
 TEST(Startup, FailedDataLoadStillShowsTheWindow) {
