@@ -5,7 +5,8 @@
 // except 1100 booked in 2024-03 (10 % off) and 1200 in 2024-04 (20 % off). Beta (C2) has a PS
 // line (an item the window-wide pivot excludes) and a PS posting in 2024-02. Gamma (C3) has a
 // cloud contract from 2024-01 booked on a cloud account only. Delta (C4) has only a terminated
-// line of an item no sub-tab names.
+// line of an item no sub-tab names. Beta's second posting, in 2024-09, lies after every contract
+// line and MS posting.
 
 #include <ctime>
 #include <string>
@@ -42,6 +43,8 @@ inline std::string pipeline_ledger_csv() {
       csv += "43001,-300,C3,Gamma,K3,Gamma Cloud," + month + "-20,G" + std::to_string(i) + "\n";
   }
   csv += "42001,-500,C2,Beta,K2,Beta PS,2024-02-10,B1\n";
+  // A month only a PS account posts in: no view offers it.
+  csv += "42001,-50,C2,Beta,K2,Beta PS,2024-09-10,B2\n";
   return csv;
 }
 

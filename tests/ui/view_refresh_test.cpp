@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QBrush>
 #include <QCheckBox>
 #include <QComboBox>
@@ -270,6 +271,27 @@ TEST_F(PipelineWindowTest, RepeatedRefreshesHoldOneModelPerView) {
   }
 }
 
+TEST_F(PipelineWindowTest, FailedRefreshIsReportedAndRestoresTheCursor) {
+  // A sub-tab table that no tree can be built from: rows, but too few key columns.
+  Table broken;
+  broken.add_column("customer_id", Cells{Value::text("C1")});
+  broken.add_column("2024-01", Cells{Value::real(5.0)});
+  w()._contract_tab_pivots["Cloud"] = broken;
+  const QAbstractItemModel* ps_before = tree(w().contract_trees, "PS").model();
+  const QAbstractItemModel* ledger_before = tree(w().ledger_trees, "PS").model();
+
+  const TempDir logs;
+  StreamToFile err(stderr, logs.path() / "err.txt");
+  w().check_diff->toggle();
+  const std::vector<std::string> reported = err.finish();
+
+  ASSERT_FALSE(reported.empty());
+  EXPECT_EQ(reported.front().rfind("Failure in update_views", 0), 0U) << reported.front();
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_NE(tree(w().contract_trees, "PS").model(), ps_before) << "refreshed before the failure";
+  EXPECT_EQ(tree(w().ledger_trees, "PS").model(), ledger_before) << "not reached";
+}
+
 TEST(PipelineStoredDecisions, AreCountedAndLaidOverTheComputedMap) {
   TempDir dir;
   testing::write_pipeline_inputs(dir);
@@ -342,6 +364,7 @@ TEST(PipelineWithoutInputs, SwitchesAndSelectorsStayHarmless) {
   ScopedWorkingDir cwd(dir.path());
   const TempDir logs;
   MainWindow window;  // the pipeline fails at its first read
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
   StreamToFile err(stderr, logs.path() / "err.txt");
   window.check_diff->toggle();
