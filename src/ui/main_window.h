@@ -12,11 +12,13 @@
 #include <QString>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/definitions.h"
 #include "core/types.h"
+#include "export/grouped_sheet.h"
 #include "models/tree_builder.h"
 #include "table/table.h"
 #include "ui/expansion_state.h"
@@ -88,6 +90,22 @@ class MainWindow : public QMainWindow {
   void on_ledger_context_menu(const QPoint& pos);
   void on_summary_double_clicked(const QModelIndex& index);
   void _rebuild_backlog_tree(bool ignored = false);
+
+  // --- Editing handlers and the export ---
+  // The index that carries the assignment roles when the row of `index` is an assignable ledger
+  // line (any of its cells counts), else none.
+  [[nodiscard]] std::optional<QModelIndex> _get_assignable_index(const QModelIndex& index) const;
+  // Runs the assignment dialog for one reference of one customer and stores the decision.
+  void _open_assign_dialog(const std::string& customer_id, const std::string& ref_no,
+                           const std::optional<std::string>& current_contract_id = std::nullopt,
+                           bool can_clear = false);
+  // Recomputes the ledger side from the raw rows under the wait cursor.
+  void _rebuild_ledger();
+  void _rebuild_ledger_inner();
+  // One table as a grouped sheet of the export; touches no window state.
+  void _write_grouped_sheet(Workbook& writer, const std::string& sheet_name, const Table* df,
+                            const SummaryFn& summary_fn = {}) const;
+  // --- end of editing handlers ---
 
   // Widgets, in order of creation.
   QTabBar* main_tabs = nullptr;

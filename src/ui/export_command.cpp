@@ -1,0 +1,70 @@
+// The "Export to Excel" button: the workbook of the visible figures, written into the working
+// folder, and a message box saying where it went or why it failed.
+
+#include <QMessageBox>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "export/export_workbook.h"
+#include "ui/local_time.h"
+#include "ui/main_window.h"
+#include "ui/wait_cursor.h"
+
+namespace corvanta {
+namespace {
+
+// The data can hold anything, so the box shows its text as plain text, never as markup.
+void show_message(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                  const QString& text) {
+  QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+}  // namespace
+
+void MainWindow::export_to_excel() {
+  std::filesystem::path file;
+  std::string failure;
+  bool written = false;
+  {
+    // Large data takes seconds; the cursor is back before either box appears.
+    const WaitCursor wait;
+    try {
+      ExportInputs inputs;
+      inputs.visible_months = get_visible_range();
+      inputs.contracts = filter_active_rows(p_c, inputs.visible_months);
+      inputs.ledger_actuals = filter_active_rows(p_l, inputs.visible_months);
+      // The same sum-of-absolute-values test as the amount sheets, not the on-screen one.
+      inputs.ledger_mom_changes = filter_active_rows(p_l_diff, inputs.visible_months);
+      inputs.p_l_diff = p_l_diff ? &*p_l_diff : nullptr;
+      inputs.category_map = &category_map;
+      inputs.backlog_general = _backlog_df_general ? &*_backlog_df_general : nullptr;
+      inputs.backlog_recurring = _backlog_df_recurring ? &*_backlog_df_recurring : nullptr;
+
+      // An absolute name that a second export in the same second does not overwrite.
+      file = export_file_name(std::filesystem::current_path(), local_now());
+      export_workbook(inputs, file);
+      written = true;
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+  }
+  if (!written) {
+    show_message(
+        this, QMessageBox::Critical, QStringLiteral("Export Failed"),
+        QStringLiteral("An error occurred while exporting:\n") + QString::fromStdString(failure));
+    return;
+  }
+  show_message(
+      this, QMessageBox::Information, QStringLiteral("Export Successful"),
+      QStringLiteral("Data exported successfully to:\n") + QString::fromStdString(file.string()));
+}
+
+void MainWindow::_write_grouped_sheet(Workbook& writer, const std::string& sheet_name,
+                                      const Table* df, const SummaryFn& summary_fn) const {
+  write_grouped_sheet(writer, sheet_name, df, summary_fn);
+}
+
+}  // namespace corvanta
