@@ -12,6 +12,7 @@
 #include "analytics/months.h"
 #include "table/ops.h"
 #include "table/ranked_groups.h"
+#include "table/value_index.h"
 
 namespace corvanta {
 namespace {
@@ -129,12 +130,12 @@ class ContractCategorizer {
     // Distinct months of the detail table, each mapped to its place in the month list.
     std::vector<MonthLabel> distinct;
     month_of_row_.assign(months.size(), kNone);
-    std::unordered_map<const std::string*, std::size_t> slot;
+    ValueIndex slot;
     for (std::size_t r = 0; r < months.size(); ++r) {
       if (!months[r].is_text()) continue;  // a row without a month has no place in the pivot
-      auto [it, inserted] = slot.try_emplace(months[r].text_handle(), distinct.size());
-      if (inserted) distinct.emplace_back(months[r].as_text());
-      month_of_row_[r] = it->second;
+      const std::uint32_t id = slot.insert(months[r]);
+      if (id == distinct.size()) distinct.emplace_back(months[r].as_text());
+      month_of_row_[r] = id;
     }
     detail_months_ = distinct.size();
     list_slot_.assign(distinct.size(), kNone);

@@ -17,6 +17,15 @@ namespace {
 constexpr std::string_view kMissingInfo = SENTINEL_MISSING_INFO;
 constexpr std::string_view kMissingId = SENTINEL_MISSING_ID;
 
+bool is_null_cell(const Value& v) { return v.is_null(); }
+
+// Whether step 1 changes anything: a number, or a gap text. Shared columns are copied only then.
+bool needs_text_ids(const Cells& ids) {
+  return std::any_of(ids.begin(), ids.end(), [](const Value& v) {
+    return (!v.is_null() && !v.is_text()) || is_gap_text(v);
+  });
+}
+
 // Step 1: ids to their text form, gap texts to "Missing ID"; nulls stay null.
 void ids_to_text(Cells& ids) {
   const Value missing_id = Value::text(kMissingId);
@@ -30,7 +39,6 @@ void ids_to_text(Cells& ids) {
 
 // Step 2: a null name takes the first present name (not null, not "") of the same id.
 void borrow_names(const Cells& ids, Cells& names) {
-  if (std::none_of(names.begin(), names.end(), [](const Value& v) { return v.is_null(); })) return;
   const Value empty = Value::text("");
   ValueIndex index;
   std::vector<Value> first_name;  // by id number; null while the id has no name yet
@@ -130,11 +138,15 @@ std::size_t ensure_column(Table& df, const std::string& name) {
 
 Table& heal_and_fill(Table& df, std::span<const std::string> index_cols) {
   for (std::string_view id : {"customer_id", "contract_id"}) {
-    if (df.has(id)) ids_to_text(df.mutable_column(id));
+    if (df.has(id) && needs_text_ids(df.column(id))) ids_to_text(df.mutable_column(id));
   }
   for (auto [id, name] :
        {std::pair{"customer_id", "customer_name"}, std::pair{"contract_id", "contract_name"}}) {
-    if (df.has(id) && df.has(name)) borrow_names(df.column(id), df.mutable_column(name));
+    if (!df.has(id) || !df.has(name)) continue;
+    const Cells& names = df.column(name);
+    if (std::any_of(names.begin(), names.end(), is_null_cell)) {
+      borrow_names(df.column(id), df.mutable_column(name));
+    }
   }
   for (const std::string& column : index_cols) {
     const Value sentinel = sentinel_for_column(column);

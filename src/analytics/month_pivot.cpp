@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <numeric>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "table/ops.h"
 #include "table/ranked_groups.h"
+#include "table/value_index.h"
 
 namespace corvanta {
 namespace {
+
+constexpr std::uint32_t kNoGroup = UINT32_MAX;
 
 // The distinct months, ascending, and the column of every dated row.
 struct MonthColumns {
@@ -19,14 +21,10 @@ struct MonthColumns {
 };
 
 MonthColumns month_columns(const Cells& months, std::span<const std::size_t> rows) {
-  std::unordered_map<Value, std::uint32_t, ValueKeyHash, ValueKeyEqual> index;
-  std::vector<Value> distinct;
+  ValueIndex index;
   std::vector<std::uint32_t> distinct_of_row(months.size());
-  for (std::size_t r : rows) {
-    auto [it, inserted] = index.try_emplace(months[r], static_cast<std::uint32_t>(distinct.size()));
-    if (inserted) distinct.push_back(months[r]);
-    distinct_of_row[r] = it->second;
-  }
+  for (std::size_t r : rows) distinct_of_row[r] = index.insert(months[r]);
+  const std::vector<Value>& distinct = index.values();
   std::vector<std::uint32_t> order(distinct.size());
   std::iota(order.begin(), order.end(), 0U);
   std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
@@ -52,7 +50,18 @@ Table month_pivot(const Table& rows, std::span<const std::size_t> key_cols, cons
   for (std::size_t r = 0; r < rows.rows(); ++r) {
     if (!months[r].is_null()) dated.push_back(r);
   }
-  const Groups groups = group_rows_ranked(rows, key_cols, dated);
+  const Groups groups = dated.size() == rows.rows() ? group_rows_ranked(rows, key_cols)
+                                                    : group_rows_ranked(rows, key_cols, dated);
+  return month_pivot(rows, groups, key_cols, months, amounts);
+}
+
+Table month_pivot(const Table& rows, const Groups& groups, std::span<const std::size_t> key_cols,
+                  const Cells& months, std::span<const double> amounts) {
+  std::vector<std::size_t> dated;
+  dated.reserve(rows.rows());
+  for (std::size_t r = 0; r < rows.rows(); ++r) {
+    if (groups.group_of_row[r] != kNoGroup) dated.push_back(r);
+  }
   const MonthColumns columns = month_columns(months, dated);
   const std::size_t count = groups.count();
   const std::size_t width = columns.months.size();

@@ -3,6 +3,7 @@
 
 #include <span>
 
+#include "table/ops.h"
 #include "table/table.h"
 
 namespace corvanta {
@@ -13,5 +14,10 @@ namespace corvanta {
 // them keys that have no other row. Sums are compensated and taken in row order.
 [[nodiscard]] Table month_pivot(const Table& rows, std::span<const std::size_t> key_cols,
                                 const Cells& months, std::span<const double> amounts);
+// The same from the rows already grouped by the key columns in ascending key order (rows outside
+// every group are left out); every grouped row must have a month.
+[[nodiscard]] Table month_pivot(const Table& rows, const Groups& groups,
+                                std::span<const std::size_t> key_cols, const Cells& months,
+                                std::span<const double> amounts);
 
 }  // namespace corvanta

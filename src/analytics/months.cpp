@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
-#include <unordered_map>
 
 #include "analytics/text_checks.h"
+#include "table/value_index.h"
 
 namespace corvanta {
 namespace {
@@ -183,33 +183,37 @@ Cells month_labels(const Cells& dates) {
   if (!layout_decided) return out;
 
   // Dates repeat a lot; read each distinct text once.
-  std::unordered_map<const std::string*, Value> cache;
+  ValueIndex seen;
+  std::vector<Value> month_of_text;
   for (std::size_t r = 0; r < dates.size(); ++r) {
     const Value& v = dates[r];
     if (!v.is_text()) continue;
-    auto [it, inserted] = cache.try_emplace(v.text_handle());
-    if (inserted) {
+    const std::uint32_t id = seen.insert(v);
+    if (id == month_of_text.size()) {
       const std::string_view s = trim_blanks(v.as_text());
       const auto ym = layout ? read_date(s, *layout) : read_any_layout(s);
-      if (ym) it->second = month_text(*ym);
+      month_of_text.push_back(ym ? month_text(*ym) : Value::null());
     }
-    out[r] = it->second;
+    out[r] = month_of_text[id];
   }
   return out;
 }
 
 std::vector<double> parse_amounts(const Cells& values) {
   std::vector<double> out(values.size(), 0.0);
-  std::unordered_map<const std::string*, double> cache;
+  ValueIndex seen;
+  std::vector<double> amount_of_text;
   for (std::size_t r = 0; r < values.size(); ++r) {
     const Value& v = values[r];
     if (v.is_number() || v.is_bool()) {
       const double d = v.to_double();
       out[r] = std::isfinite(d) ? d : 0.0;
     } else if (v.is_text()) {
-      auto [it, inserted] = cache.try_emplace(v.text_handle(), 0.0);
-      if (inserted) it->second = read_amount_text(v.as_text()).value_or(0.0);
-      out[r] = it->second;
+      const std::uint32_t id = seen.insert(v);
+      if (id == amount_of_text.size()) {
+        amount_of_text.push_back(read_amount_text(v.as_text()).value_or(0.0));
+      }
+      out[r] = amount_of_text[id];
     }
   }
   return out;

@@ -1,7 +1,6 @@
 #include "analytics/pivots.h"
 
 #include <charconv>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "analytics/column_values.h"
@@ -29,33 +28,16 @@ const std::vector<std::string>& detail_key_cols() {
   return cols;
 }
 
-// The text of an account up to its first "-"; false for a null account.
-bool base_account_in(const Value& account, const std::unordered_set<std::string_view>& allowed) {
-  if (account.is_null()) return false;
-  std::string formed;
-  std::string_view text;
-  if (account.is_text()) {
-    text = account.as_text();
-  } else {
-    formed = text_form_string(account);
-    text = formed;
-  }
-  return allowed.contains(text.substr(0, text.find('-')));
-}
-
+// Rows whose account, as text up to its first "-", is one of the allowed base accounts.
 std::vector<char> allowed_account_rows(const Cells& accounts,
                                        std::span<const std::string> allowed_accounts) {
   const std::unordered_set<std::string_view> allowed(allowed_accounts.begin(),
                                                      allowed_accounts.end());
-  std::vector<char> keep(accounts.size(), 0);
-  // Accounts repeat; decide each distinct value once.
-  std::unordered_map<Value, char, ValueKeyHash, std::equal_to<>> seen;
-  for (std::size_t r = 0; r < accounts.size(); ++r) {
-    auto [it, inserted] = seen.try_emplace(accounts[r], 0);
-    if (inserted) it->second = base_account_in(accounts[r], allowed) ? 1 : 0;
-    keep[r] = it->second;
-  }
-  return keep;
+  return test_texts(accounts, [&](const Value& account) {
+    if (account.is_null()) return false;
+    const std::string_view text = account.as_text();
+    return allowed.contains(text.substr(0, text.find('-')));
+  });
 }
 
 // A column of texts: nulls become "", other values their text form.
@@ -67,6 +49,11 @@ void to_text_column(Table& t, const std::string& name) {
   const Value empty = Value::text("");
   TextForms text_of;
   for (Value& v : t.mutable_column(name)) v = v.is_null() ? empty : text_of(v);
+}
+
+// An amount cell known to hold a number, read without a call.
+double number_of(const Value& v) {
+  return v.is_real() ? v.as_real() : static_cast<double>(v.as_integer());
 }
 
 std::vector<std::string> default_ms_accounts() {
@@ -131,7 +118,7 @@ Table calculate_mom_diff(const Table& df) {
       if (!current[r].is_number() || !previous[r].is_number()) {
         throw TableError("non-numeric value in column '" + name + "'");
       }
-      change.push_back(Value::real(current[r].to_double() - previous[r].to_double()));
+      change.push_back(Value::real(number_of(current[r]) - number_of(previous[r])));
     }
     out.add_column(name, std::move(change));
   }
@@ -158,14 +145,28 @@ Table _preprocess_contracts_df(const Table& df, const ItemFilter& item_filter) {
     const std::vector<char> terminated = test_texts(df.column(*status_col), is_terminated);
     for (std::size_t r = 0; r < keep.size(); ++r) keep[r] = keep[r] && !terminated[r];
   }
-  Table lines = df.filter_rows(keep);
-
-  Cells months = month_labels(lines.column("scheduled_posting_date"));
+  // Months of the kept lines (the first kept date picks the layout); the table is copied once,
+  // with the dated lines only.
+  const Cells& dates = df.column("scheduled_posting_date");
+  (void)df.index("amount");
+  std::vector<std::size_t> kept;
+  for (std::size_t r = 0; r < keep.size(); ++r) {
+    if (keep[r]) kept.push_back(r);
+  }
+  Cells kept_dates;
+  kept_dates.reserve(kept.size());
+  for (std::size_t r : kept) kept_dates.push_back(dates[r]);
+  const Cells kept_months = month_labels(kept_dates);
+  std::vector<std::size_t> dated;
+  Cells months;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (kept_months[i].is_null()) continue;
+    dated.push_back(kept[i]);
+    months.push_back(kept_months[i]);
+  }
+  Table lines = df.take_rows(dated);
   lines.set_column("amount", real_cells(parse_amounts(lines.column("amount"))));
-  std::vector<char> dated(months.size());
-  for (std::size_t r = 0; r < months.size(); ++r) dated[r] = months[r].is_null() ? 0 : 1;
   lines.set_column("month", std::move(months));
-  lines = lines.filter_rows(dated);
 
   heal_and_fill(lines, contract_index_cols());
   to_text_column(lines, "mrr_category");
@@ -180,20 +181,32 @@ Table pivot_contract_lines(const Table& prepared) {
 
 ContractOutputs build_contract_outputs(const Table& df) {
   const Table prepared = _preprocess_contracts_df(df);
+  const std::vector<std::size_t> line_keys = column_indexes(prepared, contract_index_cols());
+  const Groups lines = group_rows_ranked(prepared, line_keys);
+  const std::vector<double> amounts = numeric_values(prepared.column("amount"), "amount");
   ContractOutputs out;
-  out.p_c = pivot_contract_lines(prepared);
+  out.p_c = month_pivot(prepared, lines, line_keys, prepared.column("month"), amounts);
 
+  // The detail keys begin with the pivot's five, so its groups refine the pivot's rows (whose
+  // numbers already ascend with those keys) by category, description and month.
+  Table refined;
+  Cells line_of_row;
+  line_of_row.reserve(prepared.rows());
+  for (std::uint32_t g : lines.group_of_row) line_of_row.push_back(Value::integer(g));
+  refined.add_column("line", std::move(line_of_row));
+  for (const char* name : {"mrr_category", "item_description", "month"}) {
+    refined.add_column(name, prepared.column(name));
+  }
+  const std::size_t refined_keys[] = {0, 1, 2, 3};
+  const Groups groups = group_rows_ranked(refined, refined_keys);
   const std::vector<std::size_t> keys = column_indexes(prepared, detail_key_cols());
-  const Groups groups = group_rows_ranked(prepared, keys);
   for (std::size_t k = 0; k < keys.size(); ++k) {
     Cells cells;
     cells.reserve(groups.count());
     for (std::size_t first : groups.first_row) cells.push_back(prepared.at(first, keys[k]));
     out.detail.add_column(detail_key_cols()[k], std::move(cells));
   }
-  out.detail.add_column(
-      "amount",
-      real_cells(group_sums(groups, numeric_values(prepared.column("amount"), "amount"))));
+  out.detail.add_column("amount", real_cells(group_sums(groups, amounts)));
   return out;
 }
 

@@ -98,14 +98,14 @@ Ranks rank_cells(const Cells& cells) {
   ranks.of_cell.resize(cells.size());
   // Few distinct values: number them and sort only those. Many (judged on a first sample): sort
   // the cells themselves, which stays in cache where a hash table of that size would not.
-  constexpr std::size_t kSample = 4096;
+  const std::size_t sample = std::max<std::size_t>(4096, cells.size() / 8);
   const std::size_t many = cells.size() / 4 + 64;
   ValueIndex index;
   std::vector<std::uint32_t> distinct_of_cell(cells.size());
   std::size_t numbered = 0;
   for (; numbered < cells.size() && index.size() <= many; ++numbered) {
     distinct_of_cell[numbered] = index.insert(cells[numbered]);
-    if (numbered + 1 == kSample && index.size() > kSample / 2) break;
+    if (numbered + 1 == sample && index.size() * 4 > sample * 3) break;
   }
   if (numbered == cells.size()) {
     std::vector<SortKey> keys;
@@ -145,10 +145,14 @@ Groups ranked_groups(const Table& table, std::span<const std::size_t> key_cols,
   auto row_at = [&](std::size_t i) { return all_rows ? i : rows[i]; };
   std::vector<Ranks> ranks;
   ranks.reserve(key_cols.size());
-  Cells keys(row_count);
+  Cells gathered;
   for (std::size_t c : key_cols) {
     const Cells& column = table.column(c);
-    for (std::size_t i = 0; i < row_count; ++i) keys[i] = column[row_at(i)];
+    if (!all_rows) {
+      gathered.resize(row_count);
+      for (std::size_t i = 0; i < row_count; ++i) gathered[i] = column[rows[i]];
+    }
+    const Cells& keys = all_rows ? column : gathered;
     if (!compare_equal_means_same_key(keys)) {
       // Keys that compare equal without being equal: leave it to the general sorted grouping.
       return all_rows ? group_rows(table, key_cols, GroupOrder::Sorted)

@@ -171,6 +171,18 @@ TEST(ApplyLedgerAssignments, KeyStoredExactlyWinsOverOneThatMeetsItAfterTrimming
   EXPECT_EQ(out.at(0, out.index("contract_id")), T("K2"));
 }
 
+TEST(ApplyLedgerAssignments, CustomerIdsMatchByTheirTextForm) {
+  // 1001.0 reads "1001.0", so it is not the stored customer "1001" although it equals 1001.
+  const Table rows = make_table({
+      {"customer_id", {R(1001.0), I(1001)}},
+      {"contract_id", {N, N}},
+      {"contract_name", {N, N}},
+      {"reference_no.", {T("R-1"), T("R-1")}},
+  });
+  const Table out = apply_ledger_assignments(rows, {{{"R-1", "1001"}, {"K8", "Eight"}}});
+  EXPECT_EQ(texts(out, "contract_id"), (std::vector<std::string>{"<null>", "K8"}));
+}
+
 TEST(ApplyLedgerAssignments, PlainReferenceColumnIsUsedWhenTheDottedOneIsAbsent) {
   const Table rows = make_table({
       {"customer_id", {T("C1")}},
