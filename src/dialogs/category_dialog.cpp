@@ -1,8 +1,10 @@
 #include "dialogs/category_dialog.h"
 
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <cstddef>
 
@@ -45,6 +47,13 @@ CategoryDialog::CategoryDialog(CategoryCode current_code, bool is_manual, QWidge
   } else {
     list_widget_->setCurrentIndex(QModelIndex());
   }
+  // The codes are padded to four characters; in a fixed-pitch font they line up as meant.
+  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  fixed.setPointSizeF(font().pointSizeF());
+  list_widget_->setFont(fixed);
+  list_widget_->setMinimumWidth(list_widget_->sizeHintForColumn(0) +
+                                2 * list_widget_->frameWidth() +
+                                list_widget_->verticalScrollBar()->sizeHint().width());
   layout->addWidget(list_widget_);
 
   auto* buttons = new QDialogButtonBox(this);

@@ -64,6 +64,7 @@ DrillDownDialog::DrillDownDialog(CategoryCode category_code, const MonthLabel& c
                          "see the underlying ledger transactions."),
       this);
   headline->setTextFormat(Qt::RichText);
+  headline->setWordWrap(true);  // a long category label must not widen the dialog past its size
   layout->addWidget(headline);
 
   const ContributingContracts contracts =

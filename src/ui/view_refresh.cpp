@@ -9,6 +9,7 @@
 #include "models/summary_builder.h"
 #include "models/tree_builder.h"
 #include "ui/active_rows.h"
+#include "ui/column_fit.h"
 #include "ui/main_window.h"
 #include "ui/model_install.h"
 #include "ui/month_range.h"
@@ -40,6 +41,8 @@ void replace_tree_model(const MainWindow& window, QTreeView& tree, const Table& 
   const ExpandedRows expanded = window._save_expanded(&tree);
   install_model(tree, build_qt_model(filtered, highlight_m, visible, options));
   tree.resizeColumnToContents(0);
+  // Total figures are drawn in a larger bold font than the column's other cells.
+  fit_columns_to_total_row(tree);
   window._restore_expanded(&tree, expanded);
 }
 
@@ -77,6 +80,7 @@ void MainWindow::update_views() {
   install_model(*tree_summary, build_category_summary_model(
                                    category_map, p_l_diff ? &*p_l_diff : nullptr, visible_months));
   tree_summary->resizeColumnToContents(0);
+  fit_columns_to_total_row(*tree_summary);
 }
 
 void MainWindow::_refresh_contract_tab(std::string_view key) {
