@@ -16,10 +16,11 @@
 
 namespace {
 
-// The offscreen platform cannot propagate size hints of shown windows; a desktop session never
-// sees this, so it is no fault of the code under test.
+// The offscreen platform cannot raise windows, grab the keyboard or propagate size hints, and
+// says so ("This plugin does not support ..."); a desktop session never sees these notes, so they
+// are no fault of the code under test.
 bool is_platform_noise(const QString& msg) {
-  return msg == QLatin1String("This plugin does not support propagateSizeHints()");
+  return msg.startsWith(QLatin1String("This plugin does not support"));
 }
 
 // Root shells and CI runners have no XDG_RUNTIME_DIR, which Qt warns about at start-up.

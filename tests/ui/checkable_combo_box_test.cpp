@@ -11,7 +11,6 @@
 #include <QWheelEvent>
 #include <optional>
 
-#include "ui/offscreen_notes.h"
 
 namespace corvanta {
 namespace {
@@ -27,7 +26,6 @@ QString summary(const CheckableComboBox& combo) { return combo.lineEdit()->text(
 // The drop-down with its popup open, as the user sees it.
 class OpenComboBox : public ::testing::Test {
  protected:
-  testing::OffscreenPlatformNotes notes;
 
   void open(const QStringList& items, const std::optional<QStringList>& defaults = std::nullopt) {
     combo.set_items(items, defaults);
@@ -221,7 +219,6 @@ TEST_F(OpenComboBox, ClickOnRowNeitherChoosesNorCloses) {
 // While the popup is open, Qt hands the release of the opening press to the popup window, or to
 // the row under the pointer when the popup covers it.
 TEST(CheckableComboBoxClosed, PressOnTextOpensThePopupAndItsReleaseKeepsItOpen) {
-  testing::OffscreenPlatformNotes notes;
   CheckableComboBox combo;
   combo.set_items(TEN, QStringList{"C"});
   combo.show();

@@ -33,7 +33,6 @@
 #include "support/temp_dir.h"
 #include "ui/local_time.h"
 #include "ui/main_window.h"
-#include "ui/offscreen_notes.h"
 
 namespace corvanta::testing {
 
@@ -285,8 +284,6 @@ class HandlerWindowTest : public ::testing::Test {
     }
     return -1;
   }
-
-  OffscreenPlatformNotes notes;
   TempDir dir;
   ScopedWorkingDir cwd{dir.path()};
   LocalTimeOverride now{fixture_now()};

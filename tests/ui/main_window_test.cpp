@@ -25,7 +25,6 @@
 #include "support/temp_dir.h"
 #include "ui/checkable_combo_box.h"
 #include "ui/input_files.h"
-#include "ui/offscreen_notes.h"
 
 namespace corvanta {
 namespace {
@@ -151,7 +150,6 @@ TEST_F(MainWindowTest, ControlsStartWithTheirTextsAndStates) {
 }
 
 TEST_F(MainWindowTest, StatusLabelKeepsItsWidth) {
-  testing::OffscreenPlatformNotes notes;
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   for (const QString& text : {QString(), QStringLiteral("\u25CF"), QString()}) {

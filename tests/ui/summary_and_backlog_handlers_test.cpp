@@ -137,7 +137,6 @@ TEST_F(BacklogToggleTest, OutstandingBoxKeepsOnlyContractsWithUnbilledRows) {
 }
 
 TEST(BacklogToggleWithoutData, TogglesDoNothingWhileTheBacklogWasNeverBuilt) {
-  const OffscreenPlatformNotes notes;
   const TempDir dir;
   const ScopedWorkingDir cwd(dir.path());
   ::testing::internal::CaptureStdout();
