@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "reliability/reliability_fixture.h"
 
@@ -46,6 +47,9 @@ TEST_F(FaultTest, RemovedWorkingFolderFailsTheExportWithAMessage) {
     const int runs = window.update_views_runs();
     window.check_diff->toggle();
     refreshed_after = window.update_views_runs() == runs + 1;
+    // A decision has nowhere to go either, and says so.
+    EXPECT_TRUE(set_override(window, ACME, K1, FEB, CHOSEN_CODE));
+    EXPECT_TRUE(window.manual_override_keys.empty());
   });
   ASSERT_TRUE(box.has_value()) << "no message box";
   EXPECT_EQ(box->title, QStringLiteral("Export Failed"));
@@ -54,7 +58,9 @@ TEST_F(FaultTest, RemovedWorkingFolderFailsTheExportWithAMessage) {
       << "the message says why";
   EXPECT_TRUE(refreshed_after);
   EXPECT_TRUE(run.cursor_restored);
-  EXPECT_TRUE(run.err.empty()) << run.err.front();
+  EXPECT_EQ(run.err, std::vector<std::string>{"Failure in on_category_clicked: "
+                                              "corvanta::DatabaseError: unable to open database "
+                                              "file: data_source/mrr_data.db"});
   EXPECT_TRUE(run.qt_warnings.isEmpty()) << run.qt_warnings.join('\n').toStdString();
 }
 
