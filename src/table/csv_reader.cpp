@@ -79,6 +79,7 @@ class Parser {
  public:
   Parser(std::string_view source, std::size_t size_hint, std::size_t line_hint) : source_(source) {
     cells_.bytes.reserve(size_hint);
+    size_hint_ = size_hint;
     line_hint_ = line_hint;
   }
 
@@ -101,7 +102,8 @@ class Parser {
     if (!have_header_) {
       have_header_ = true;
       width_ = header_.size();
-      cells_.ends.reserve(line_hint_ * width_);
+      // Every line may be a row; blank lines are not, so don't reserve past what the text holds.
+      cells_.ends.reserve(std::min(line_hint_ * width_, size_hint_ + width_));
       return;
     }
     // A short row: the missing cells are empty.
@@ -132,6 +134,7 @@ class Parser {
   bool have_header_ = false;
   std::vector<std::string> header_;
   std::size_t width_ = 0;
+  std::size_t size_hint_ = 0;
   std::size_t line_hint_ = 0;
   RawCells cells_;
   std::size_t field_in_row_ = 0;
