@@ -5,89 +5,92 @@
 #include <limits>
 #include <numeric>
 
-#include "core/types.h"
+#include "table/value_index.h"
 
 namespace corvanta {
 namespace {
 
 constexpr std::uint32_t kNoGroup = std::numeric_limits<std::uint32_t>::max();
 
-std::size_t row_hash(const Table& table, std::span<const std::size_t> key_cols, std::size_t row) {
-  std::size_t seed = 0x84222325cbf29ce4ULL;
-  for (std::size_t c : key_cols) detail::hash_combine(seed, key_hash(table.at(row, c)));
-  return seed;
-}
-
-bool same_row_keys(const Table& table, std::span<const std::size_t> key_cols, std::size_t a,
-                   std::size_t b) {
-  for (std::size_t c : key_cols) {
-    if (!same_key(table.at(a, c), table.at(b, c))) return false;
-  }
-  return true;
-}
-
-// Open addressing over (hash, group) slots; the group's first row is its representative key.
-class GroupIndex {
+// Dense numbers of 64-bit keys in order of first appearance (open addressing).
+class PairIndex {
  public:
-  explicit GroupIndex(std::size_t expected) {
-    std::size_t capacity = 16;
-    while (capacity < expected * 2) capacity <<= 1;
-    slots_.assign(capacity, Slot{0, kNoGroup});
-    mask_ = capacity - 1;
-  }
-
-  template <typename Equal>
-  std::uint32_t find_or_add(std::size_t hash, std::uint32_t candidate, Equal&& equal) {
+  std::uint32_t insert(std::uint64_t key) {
     if ((size_ + 1) * 2 > slots_.size()) grow();
-    std::size_t pos = hash & mask_;
-    while (true) {
+    for (std::size_t pos = detail::mix(key) & mask_;; pos = (pos + 1) & mask_) {
       Slot& slot = slots_[pos];
-      if (slot.group == kNoGroup) {
-        slot = Slot{hash, candidate};
-        ++size_;
-        return candidate;
+      if (slot.id == kNoGroup) {
+        slot = Slot{key, size_};
+        return size_++;
       }
-      if (slot.hash == hash && equal(slot.group)) return slot.group;
-      pos = (pos + 1) & mask_;
+      if (slot.key == key) return slot.id;
     }
   }
+  [[nodiscard]] std::uint32_t size() const noexcept { return size_; }
 
  private:
   struct Slot {
-    std::size_t hash;
-    std::uint32_t group;
+    std::uint64_t key = 0;
+    std::uint32_t id = kNoGroup;
   };
 
   void grow() {
     std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.size() * 2, Slot{0, kNoGroup});
+    slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
     mask_ = slots_.size() - 1;
     for (const Slot& slot : old) {
-      if (slot.group == kNoGroup) continue;
-      std::size_t pos = slot.hash & mask_;
-      while (slots_[pos].group != kNoGroup) pos = (pos + 1) & mask_;
+      if (slot.id == kNoGroup) continue;
+      std::size_t pos = detail::mix(slot.key) & mask_;
+      while (slots_[pos].id != kNoGroup) pos = (pos + 1) & mask_;
       slots_[pos] = slot;
     }
   }
 
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
-  std::size_t size_ = 0;
+  std::uint32_t size_ = 0;
 };
 
 Groups group_impl(const Table& table, std::span<const std::size_t> key_cols, GroupOrder order,
                   const std::size_t* rows, std::size_t row_count, bool all_rows) {
+  // Each key column numbers its values (same_key classes) and the numbers of the columns so far
+  // are folded pairwise into numbers of the key tuples, so no row is compared to another. When
+  // most rows take part the columns are read in storage order, which keeps them in cache, and
+  // the tuples are renumbered by first appearance along `rows` afterwards.
+  auto row_at = [&](std::size_t i) { return all_rows ? i : rows[i]; };
+  const bool by_storage = all_rows || row_count * 2 >= table.rows();
+  const std::size_t count = by_storage ? table.rows() : row_count;
+  auto cell_row = [&](std::size_t i) { return by_storage ? i : rows[i]; };
+  std::vector<std::uint32_t> tuple(count, 0);
+  std::uint32_t tuples = count > 0 ? 1 : 0;
+  for (std::size_t k = 0; k < key_cols.size(); ++k) {
+    const Cells& column = table.column(key_cols[k]);
+    ValueIndex values;
+    if (k == 0) {
+      for (std::size_t i = 0; i < count; ++i) tuple[i] = values.insert(column[cell_row(i)]);
+      tuples = static_cast<std::uint32_t>(values.size());
+      continue;
+    }
+    PairIndex pairs;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint64_t value = values.insert(column[cell_row(i)]);
+      tuple[i] = pairs.insert((static_cast<std::uint64_t>(tuple[i]) << 32) | value);
+    }
+    tuples = pairs.size();
+  }
   Groups groups;
   groups.group_of_row.assign(table.rows(), all_rows ? 0U : kNoGroup);
-  GroupIndex index(row_count);
+  std::vector<std::uint32_t> first_seen(by_storage && !all_rows ? tuples : 0, kNoGroup);
   for (std::size_t i = 0; i < row_count; ++i) {
-    const std::size_t row = all_rows ? i : rows[i];
-    const auto candidate = static_cast<std::uint32_t>(groups.first_row.size());
-    const std::uint32_t group =
-        index.find_or_add(row_hash(table, key_cols, row), candidate, [&](std::uint32_t g) {
-          return same_row_keys(table, key_cols, groups.first_row[g], row);
-        });
-    if (group == candidate) groups.first_row.push_back(row);
+    const std::size_t row = row_at(i);
+    std::uint32_t group = tuple[by_storage ? row : i];
+    if (!first_seen.empty()) {
+      if (first_seen[group] == kNoGroup) {
+        first_seen[group] = static_cast<std::uint32_t>(groups.count());
+      }
+      group = first_seen[group];
+    }
+    if (group == groups.first_row.size()) groups.first_row.push_back(row);
     groups.group_of_row[row] = group;
   }
   if (order == GroupOrder::Sorted && groups.count() > 1) {
@@ -111,16 +114,6 @@ Groups group_impl(const Table& table, std::span<const std::size_t> key_cols, Gro
 }
 
 }  // namespace
-
-void CompensatedSum::add(double x) noexcept {
-  const double t = sum_ + x;
-  if (std::fabs(sum_) >= std::fabs(x)) {
-    compensation_ += (sum_ - t) + x;
-  } else {
-    compensation_ += (x - t) + sum_;
-  }
-  sum_ = t;
-}
 
 std::vector<std::vector<std::size_t>> Groups::members() const {
   std::vector<std::vector<std::size_t>> out(count());
@@ -157,16 +150,6 @@ int compare_rows(const Table& table, std::span<const std::size_t> key_cols, std:
     if (cmp != 0) return cmp;
   }
   return 0;
-}
-
-std::vector<std::size_t> stable_sort_order(const Table& table,
-                                           std::span<const std::size_t> key_cols) {
-  std::vector<std::size_t> order(table.rows());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return compare_rows(table, key_cols, a, b) < 0;
-  });
-  return order;
 }
 
 Table pivot_sum(const Table& table, std::span<const std::size_t> key_cols,

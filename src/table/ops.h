@@ -1,6 +1,7 @@
 #pragma once
 // Hash-based grouping, stable sorting and pivoting over tables.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -52,7 +53,16 @@ struct Groups {
 // Neumaier-compensated running sum, so totals do not depend on how the rows were ordered.
 class CompensatedSum {
  public:
-  void add(double x) noexcept;
+  // Inline: every pivot and total adds through it once per cell.
+  void add(double x) noexcept {
+    const double t = sum_ + x;
+    if (std::fabs(sum_) >= std::fabs(x)) {
+      compensation_ += (sum_ - t) + x;
+    } else {
+      compensation_ += (x - t) + sum_;
+    }
+    sum_ = t;
+  }
   [[nodiscard]] double value() const noexcept { return sum_ + compensation_; }
 
  private:

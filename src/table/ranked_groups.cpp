@@ -13,11 +13,13 @@ namespace {
 
 constexpr std::uint32_t kNoGroup = std::numeric_limits<std::uint32_t>::max();
 
-// A value ready for sorting. Texts carry their first 16 bytes big-endian, so most comparisons
-// never reach the text pool (whose strings lie far apart in memory).
+// A value ready for sorting. Texts carry their first 32 bytes big-endian, so most comparisons
+// never reach the text pool (whose strings lie far apart in memory): names often share their
+// first 16 bytes ("Alder Analytics Co." and "Alder Analytics Corp.").
+constexpr std::size_t kPrefixWords = 4;
+
 struct SortKey {
-  std::uint64_t prefix_hi = 0;
-  std::uint64_t prefix_lo = 0;
+  std::uint64_t prefix[kPrefixWords] = {};
   Value value;
   std::uint32_t id = 0;
 };
@@ -32,10 +34,12 @@ std::uint64_t big_endian_bytes(std::string_view s, std::size_t from) {
 }
 
 SortKey sort_key(const Value& v, std::uint32_t id) {
-  SortKey key{0, 0, v, id};
+  SortKey key;
+  key.value = v;
+  key.id = id;
   if (v.is_text()) {
-    key.prefix_hi = big_endian_bytes(v.as_text(), 0);
-    key.prefix_lo = big_endian_bytes(v.as_text(), 8);
+    const std::string_view text = v.as_text();
+    for (std::size_t w = 0; w < kPrefixWords; ++w) key.prefix[w] = big_endian_bytes(text, w * 8);
   }
   return key;
 }
@@ -46,8 +50,9 @@ bool is_nan(const Value& v) { return v.is_real() && std::isnan(v.as_real()); }
 // compare_keys finds equal to every number, sorts after the numbers so the order stays strict.
 int compare_sort_keys(const SortKey& a, const SortKey& b) {
   if (a.value.is_text() && b.value.is_text()) {
-    if (a.prefix_hi != b.prefix_hi) return a.prefix_hi < b.prefix_hi ? -1 : 1;
-    if (a.prefix_lo != b.prefix_lo) return a.prefix_lo < b.prefix_lo ? -1 : 1;
+    for (std::size_t w = 0; w < kPrefixWords; ++w) {
+      if (a.prefix[w] != b.prefix[w]) return a.prefix[w] < b.prefix[w] ? -1 : 1;
+    }
   } else if (a.value.is_number() && b.value.is_number() && (is_nan(a.value) || is_nan(b.value))) {
     return static_cast<int>(is_nan(a.value)) - static_cast<int>(is_nan(b.value));
   }
@@ -185,6 +190,20 @@ Groups ranked_groups(const Table& table, std::span<const std::size_t> key_cols,
 }  // namespace
 
 std::vector<std::uint32_t> key_ranks(const Cells& column) { return rank_cells(column).of_cell; }
+
+// Declared with the table operations: each key column's distinct values are ranked once, and the
+// rows are then ordered by one stable counting sort per key, least significant first.
+std::vector<std::size_t> stable_sort_order(const Table& table,
+                                           std::span<const std::size_t> key_cols) {
+  std::vector<std::uint32_t> order(table.rows());
+  std::iota(order.begin(), order.end(), 0U);
+  std::vector<std::uint32_t> scratch;
+  for (std::size_t k = key_cols.size(); k-- > 0;) {
+    const Ranks ranks = rank_cells(table.column(key_cols[k]));
+    counting_sort(order, ranks.of_cell, ranks.count, scratch);
+  }
+  return {order.begin(), order.end()};
+}
 
 Groups group_rows_ranked(const Table& table, std::span<const std::size_t> key_cols) {
   return ranked_groups(table, key_cols, nullptr, table.rows(), true);

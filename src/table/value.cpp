@@ -66,24 +66,6 @@ TextPool& pool() {
   return *instance;
 }
 
-// A real that is a whole number in int64 range hashes and compares like that integer.
-bool real_as_integer(double d, std::int64_t& out) {
-  if (!std::isfinite(d) || d != std::floor(d)) return false;
-  if (d < -9.2233720368547758e18 || d >= 9.2233720368547758e18) return false;
-  out = static_cast<std::int64_t>(d);
-  return true;
-}
-
-std::size_t mix(std::uint64_t x) {
-  // splitmix64 finaliser: spreads clustered integers and pointers over all bits
-  x ^= x >> 30;
-  x *= 0xbf58476d1ce4e5b9ULL;
-  x ^= x >> 27;
-  x *= 0x94d049bb133111ebULL;
-  x ^= x >> 31;
-  return static_cast<std::size_t>(x);
-}
-
 int type_rank(const Value& v) {
   switch (v.type()) {
     case Value::Type::Integer:
@@ -138,19 +120,6 @@ Value Value::text(std::string_view v) {
   out.type_ = Type::Text;
   out.s_ = pool().intern(v);
   return out;
-}
-
-double Value::to_double() const noexcept {
-  switch (type_) {
-    case Type::Integer:
-      return static_cast<double>(i_);
-    case Type::Real:
-      return d_;
-    case Type::Bool:
-      return b_ ? 1.0 : 0.0;
-    default:
-      return 0.0;
-  }
 }
 
 bool operator==(const Value& a, const Value& b) noexcept {
@@ -235,41 +204,9 @@ std::string text_form_string(const Value& v) {
   return t.is_null() ? std::string() : std::string(t.as_text());
 }
 
-bool same_key(const Value& a, const Value& b) noexcept {
-  if (a.is_number() && b.is_number()) {
-    if (a.is_integer() && b.is_integer()) return a.as_integer() == b.as_integer();
-    if (a.is_real() && b.is_real()) return a.as_real() == b.as_real();
-    const Value& i = a.is_integer() ? a : b;
-    const Value& r = a.is_integer() ? b : a;
-    std::int64_t whole = 0;
-    return real_as_integer(r.as_real(), whole) && whole == i.as_integer();
-  }
-  return a == b;
-}
+namespace detail {
 
-std::size_t key_hash(const Value& v) noexcept {
-  switch (v.type()) {
-    case Value::Type::Null:
-      return 0x51ed270b27f1a3a7ULL;
-    case Value::Type::Integer:
-      return mix(static_cast<std::uint64_t>(v.as_integer()));
-    case Value::Type::Real: {
-      std::int64_t whole = 0;
-      if (real_as_integer(v.as_real(), whole)) return mix(static_cast<std::uint64_t>(whole));
-      std::uint64_t bits = 0;
-      const double d = v.as_real();
-      std::memcpy(&bits, &d, sizeof bits);
-      return mix(bits ^ 0x7ff0000000000000ULL);
-    }
-    case Value::Type::Bool:
-      return v.as_bool() ? 0x2545f4914f6cdd1dULL : 0x9e3779b97f4a7c15ULL;
-    case Value::Type::Text:
-      return mix(reinterpret_cast<std::uintptr_t>(v.text_handle()));
-  }
-  return 0;
-}
-
-int compare_keys(const Value& a, const Value& b) noexcept {
+int compare_keys_slow(const Value& a, const Value& b) noexcept {
   const int ra = type_rank(a);
   const int rb = type_rank(b);
   if (ra != rb) return ra < rb ? -1 : 1;
@@ -282,4 +219,5 @@ int compare_keys(const Value& a, const Value& b) noexcept {
   return 0;
 }
 
+}  // namespace detail
 }  // namespace corvanta
