@@ -17,11 +17,12 @@ QVariant answer_if(const Node& node, Answer&& answer) {
 
 MRRModel::MRRModel(std::unique_ptr<Node> root, QStringList headers,
                    std::vector<MonthLabel> visible_months, const OverrideKeySet* manual_keys,
-                   QObject* parent)
+                   QObject* parent, std::shared_ptr<const ChildMaker> maker)
     : QAbstractItemModel(parent),
       _root(root ? std::move(root) : make_root()),
       _headers(std::move(headers)),
-      _visible_months(std::move(visible_months)) {
+      _visible_months(std::move(visible_months)),
+      _maker(std::move(maker)) {
   _month_texts.reserve(static_cast<qsizetype>(_visible_months.size()));
   for (const MonthLabel& month : _visible_months)
     _month_texts.push_back(QString::fromStdString(month));
@@ -45,8 +46,21 @@ std::optional<double> MRRModel::month_value(const MonthValues& values, int col) 
   return values[static_cast<std::size_t>(col - 1)];
 }
 
+const std::vector<std::unique_ptr<Node>>& MRRModel::children_of(const Node& node) const {
+  if (node.deferred_key >= 0) {
+    // The nodes belong to this model; making the children once changes no answer.
+    Node& pending = const_cast<Node&>(node);
+    if (_maker) _maker->make_children(pending);
+    pending.deferred_key = -1;
+    pending.deferred_count = 0;
+  }
+  return node.children;
+}
+
 int MRRModel::rowCount(const QModelIndex& parent) const {
-  return static_cast<int>(node_of(parent)->children.size());
+  const Node* node = node_of(parent);
+  if (node->deferred_key >= 0) return node->deferred_count;
+  return static_cast<int>(node->children.size());
 }
 
 int MRRModel::columnCount(const QModelIndex& /*parent*/) const {
@@ -61,9 +75,9 @@ QVariant MRRModel::headerData(int section, Qt::Orientation orientation, int role
 
 QModelIndex MRRModel::index(int row, int column, const QModelIndex& parent) const {
   if (!hasIndex(row, column, parent)) return {};
-  const Node* parent_node = node_of(parent);
-  Node* child = parent_node->children[static_cast<std::size_t>(row)].get();
-  return createIndex(row, column, child);
+  const auto& children = children_of(*node_of(parent));
+  if (static_cast<std::size_t>(row) >= children.size()) return {};
+  return createIndex(row, column, children[static_cast<std::size_t>(row)].get());
 }
 
 QModelIndex MRRModel::parent(const QModelIndex& index) const {

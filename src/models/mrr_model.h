@@ -17,9 +17,11 @@ class MRRModel final : public QAbstractItemModel {
   Q_OBJECT
 
  public:
-  // `root` must be complete: the model never changes after construction. `manual_keys` is copied.
+  // `root` must be complete but for the deferred children that `maker` makes on first use; what
+  // the model answers never changes after construction. `manual_keys` is copied.
   MRRModel(std::unique_ptr<Node> root, QStringList headers, std::vector<MonthLabel> visible_months,
-           const OverrideKeySet* manual_keys = nullptr, QObject* parent = nullptr);
+           const OverrideKeySet* manual_keys = nullptr, QObject* parent = nullptr,
+           std::shared_ptr<const ChildMaker> maker = nullptr);
   ~MRRModel() override;
 
   // Children of the index's row whatever its column.
@@ -35,6 +37,8 @@ class MRRModel final : public QAbstractItemModel {
 
  private:
   [[nodiscard]] const Node* node_of(const QModelIndex& index) const;
+  // The node's children, made first when they were deferred.
+  const std::vector<std::unique_ptr<Node>>& children_of(const Node& node) const;
   // The visible month of a month column (c >= 1), or nullptr outside them.
   [[nodiscard]] const MonthLabel* month_of(int col) const;
   // Entry col - 1 of a per-month list, or nothing outside it.
@@ -73,6 +77,7 @@ class MRRModel final : public QAbstractItemModel {
   std::vector<MonthLabel> _visible_months;
   QStringList _month_texts;  // _visible_months as texts, for ROLE_MONTH
   OverrideKeySet _manual_keys;
+  std::shared_ptr<const ChildMaker> _maker;
 };
 
 }  // namespace corvanta::detail

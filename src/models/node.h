@@ -1,6 +1,7 @@
 #pragma once
 // One row of a report tree. A node owns its children; the parent link is a back reference.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,19 @@ struct Node {
   NodeKind kind = NodeKind::Root;
   NodeInfo info;
   int row_in_parent = 0;
+  // Children that the model's ChildMaker makes on first use: how many, and the key the maker
+  // knows them by. None while the key is negative.
+  int deferred_count = 0;
+  std::int64_t deferred_key = -1;
+};
+
+// Makes the deferred children of a node the first time a view asks for one of them: a report
+// tree has far more lines than anyone opens, and the model answers the same either way.
+class ChildMaker {
+ public:
+  virtual ~ChildMaker() = default;
+  // Appends exactly node.deferred_count children to `node`, made from node.deferred_key.
+  virtual void make_children(Node& node) const = 0;
 };
 
 // A parentless node of kind Root with an empty info.

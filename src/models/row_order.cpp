@@ -1,57 +1,135 @@
 #include "models/row_order.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <limits>
 #include <numeric>
-#include <unordered_map>
 
-#include "table/value.h"
+#include "table/ranked_groups.h"
 
 namespace corvanta::detail {
 namespace {
 
-// Per row, the rank of its value among the column's distinct values; values that compare equal
-// share a rank.
-std::vector<std::uint32_t> value_ranks(const Cells& cells) {
-  std::unordered_map<Value, std::uint32_t, ValueKeyHash, ValueKeyEqual> ids;
-  std::vector<Value> distinct;
-  std::vector<std::uint32_t> id_of_row(cells.size());
-  for (std::size_t r = 0; r < cells.size(); ++r) {
-    auto [it, inserted] = ids.try_emplace(cells[r], static_cast<std::uint32_t>(distinct.size()));
-    if (inserted) distinct.push_back(cells[r]);
-    id_of_row[r] = it->second;
+constexpr std::size_t kCustomerId = 0;
+constexpr std::size_t kCustomerName = 1;
+constexpr std::size_t kContractId = 2;
+constexpr std::size_t kContractName = 3;
+constexpr std::size_t kContractKeys[] = {kCustomerId, kCustomerName, kContractId, kContractName};
+constexpr std::size_t kSortKeys[] = {kCustomerName, kContractName};
+constexpr std::size_t kCustomerKeys[] = {kCustomerId, kCustomerName};
+constexpr std::uint32_t kNoGroup = std::numeric_limits<std::uint32_t>::max();
+
+// The first row of every run of equal contract keys, or nothing when the rows do not ascend
+// strictly from run to run or a key is not a text (texts are interned, so equal texts have one
+// handle, and for texts compare_keys finds equal exactly what same_key does).
+bool contract_runs(const Table& pivot, std::vector<std::size_t>& starts) {
+  const Cells* keys[4];
+  for (std::size_t k = 0; k < 4; ++k) keys[k] = &pivot.column(kContractKeys[k]);
+  for (std::size_t r = 0; r < pivot.rows(); ++r) {
+    bool same = r > 0;
+    for (const Cells* column : keys) {
+      const Value& cell = (*column)[r];
+      if (!cell.is_text()) return false;
+      same = same && cell.text_handle() == (*column)[r - 1].text_handle();
+    }
+    if (same) continue;
+    if (r > 0 && compare_rows(pivot, kContractKeys, r - 1, r) >= 0) return false;
+    starts.push_back(r);
   }
-  std::vector<std::uint32_t> by_key(distinct.size());
-  std::iota(by_key.begin(), by_key.end(), 0U);
-  std::sort(by_key.begin(), by_key.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return compare_keys(distinct[a], distinct[b]) < 0;
-  });
-  std::vector<std::uint32_t> rank_of_id(distinct.size());
-  std::uint32_t rank = 0;
-  for (std::size_t i = 0; i < by_key.size(); ++i) {
-    if (i > 0 && compare_keys(distinct[by_key[i - 1]], distinct[by_key[i]]) != 0) ++rank;
-    rank_of_id[by_key[i]] = rank;
-  }
-  for (std::uint32_t& id : id_of_row) id = rank_of_id[id];
-  return id_of_row;
+  return true;
+}
+
+Cells cells_at(const Cells& column, const std::vector<std::size_t>& rows) {
+  Cells out;
+  out.reserve(rows.size());
+  for (std::size_t r : rows) out.push_back(column[r]);
+  return out;
+}
+
+// Stable counting sort of `order` (indexes into `rank`) by rank.
+void stable_counting_sort(std::vector<std::size_t>& order, const std::vector<std::uint32_t>& rank) {
+  std::uint32_t count = 0;
+  for (std::uint32_t r : rank) count = std::max(count, r + 1);
+  std::vector<std::size_t> start(static_cast<std::size_t>(count) + 1, 0);
+  for (std::size_t i : order) ++start[rank[i] + 1];
+  std::partial_sum(start.begin(), start.end(), start.begin());
+  std::vector<std::size_t> sorted(order.size());
+  for (std::size_t i : order) sorted[start[rank[i]]++] = i;
+  order.swap(sorted);
 }
 
 }  // namespace
 
 std::vector<std::size_t> ranked_sort_order(const Table& table,
                                            std::span<const std::size_t> key_cols) {
-  std::vector<std::vector<std::uint32_t>> ranks;
-  ranks.reserve(key_cols.size());
-  for (std::size_t c : key_cols) ranks.push_back(value_ranks(table.column(c)));
-  std::vector<std::size_t> order(table.rows());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    for (const auto& rank : ranks) {
-      if (rank[a] != rank[b]) return rank[a] < rank[b];
+  // The table layer's stable order already ranks each column's values before sorting.
+  return stable_sort_order(table, key_cols);
+}
+
+ContractLayout contract_layout_by_sorting(const Table& pivot) {
+  ContractLayout layout;
+  layout.order = ranked_sort_order(pivot, kSortKeys);
+  layout.contracts = group_rows(pivot, kContractKeys, GroupOrder::FirstAppearance, layout.order);
+  layout.customers =
+      group_rows(pivot, kCustomerKeys, GroupOrder::FirstAppearance, layout.contracts.first_row);
+  return layout;
+}
+
+ContractLayout contract_layout(const Table& pivot) {
+  std::vector<std::size_t> starts;
+  if (pivot.cols() <= kContractName || !contract_runs(pivot, starts)) {
+    return contract_layout_by_sorting(pivot);
+  }
+  // A customer's contracts are consecutive runs too: number the customer runs.
+  std::vector<std::uint32_t> customer_run(starts.size(), 0);
+  std::vector<std::size_t> customer_starts;
+  const Cells& ids = pivot.column(kCustomerId);
+  const Cells& names = pivot.column(kCustomerName);
+  for (std::size_t run = 0; run < starts.size(); ++run) {
+    const std::size_t b = starts[run];
+    const bool same = run > 0 && ids[starts[run - 1]].text_handle() == ids[b].text_handle() &&
+                      names[starts[run - 1]].text_handle() == names[b].text_handle();
+    if (!same) customer_starts.push_back(b);
+    customer_run[run] = static_cast<std::uint32_t>(customer_starts.size() - 1);
+  }
+
+  // Rows of equal names keep their table order in the stable sort, and each run lies in one
+  // piece in the table, so sorting the runs by their names sorts the rows. A run's customer name
+  // is its customer run's, so those are ranked once per customer.
+  const std::vector<std::uint32_t> customer_name_rank = key_ranks(cells_at(names, customer_starts));
+  const std::vector<std::uint32_t> contract_name_rank =
+      key_ranks(cells_at(pivot.column(kContractName), starts));
+  std::vector<std::uint32_t> by_customer_name(starts.size());
+  for (std::size_t run = 0; run < starts.size(); ++run) {
+    by_customer_name[run] = customer_name_rank[customer_run[run]];
+  }
+  std::vector<std::size_t> run_order(starts.size());
+  std::iota(run_order.begin(), run_order.end(), std::size_t{0});
+  stable_counting_sort(run_order, contract_name_rank);
+  stable_counting_sort(run_order, by_customer_name);
+
+  ContractLayout layout;
+  layout.order.reserve(pivot.rows());
+  layout.contracts.group_of_row.assign(pivot.rows(), kNoGroup);
+  layout.contracts.first_row.reserve(starts.size());
+  layout.customers.group_of_row.assign(pivot.rows(), kNoGroup);
+  std::vector<std::uint32_t> customer_number(customer_starts.size(), kNoGroup);
+  for (std::size_t rank = 0; rank < run_order.size(); ++rank) {
+    const std::size_t run = run_order[rank];
+    const std::size_t begin = starts[run];
+    const std::size_t end = run + 1 < starts.size() ? starts[run + 1] : pivot.rows();
+    layout.contracts.first_row.push_back(begin);
+    for (std::size_t r = begin; r < end; ++r) {
+      layout.order.push_back(r);
+      layout.contracts.group_of_row[r] = static_cast<std::uint32_t>(rank);
     }
-    return false;
-  });
-  return order;
+    std::uint32_t& customer = customer_number[customer_run[run]];
+    if (customer == kNoGroup) {
+      customer = static_cast<std::uint32_t>(layout.customers.first_row.size());
+      layout.customers.first_row.push_back(begin);
+    }
+    layout.customers.group_of_row[begin] = customer;
+  }
+  return layout;
 }
 
 }  // namespace corvanta::detail

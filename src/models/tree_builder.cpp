@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -69,7 +72,7 @@ struct GroupedPivot {
   RowLists contracts_of_customer;  // contract groups, in group order
   std::vector<std::uint32_t> customer_of_contract;
 
-  Block row_values;                        // [pivot row][month]
+  std::vector<std::optional<std::size_t>> month_cols;  // pivot column of each visible month
   Block contract_totals;                   // [contract][month]
   Block customer_totals;                   // [customer][month]
   Block grand_totals;                      // [month]
@@ -82,16 +85,12 @@ struct GroupedPivot {
   }
 };
 
-void group_rows_of(GroupedPivot& g, const Table& pivot) {
-  const std::size_t sort_keys[] = {kCustomerName, kContractName};
-  g.order = detail::ranked_sort_order(pivot, sort_keys);
-  const std::size_t contract_keys[] = {kCustomerId, kCustomerName, kContractId, kContractName};
-  g.contracts = group_rows(pivot, contract_keys, GroupOrder::FirstAppearance, g.order);
-  // A customer first appears with its first contract, so grouping the contracts' first rows
-  // gives the customers in order of first appearance too.
-  const std::size_t customer_keys[] = {kCustomerId, kCustomerName};
-  g.customers =
-      group_rows(pivot, customer_keys, GroupOrder::FirstAppearance, g.contracts.first_row);
+void group_rows_of(GroupedPivot& g, detail::ContractLayout layout) {
+  // A customer first appears with its first contract, so the layout groups the contracts'
+  // first rows into the customers, in order of first appearance too.
+  g.order = std::move(layout.order);
+  g.contracts = std::move(layout.contracts);
+  g.customers = std::move(layout.customers);
 
   g.customer_of_contract.resize(g.contracts.count());
   for (std::uint32_t c = 0; c < g.contracts.count(); ++c)
@@ -105,82 +104,168 @@ void group_rows_of(GroupedPivot& g, const Table& pivot) {
   for (std::size_t& item : g.rows_of_contract.items) item = g.order[item];
 }
 
-// Sums `values` (`width` per item) of the items into their groups.
-std::vector<double> sum_into_groups(const std::vector<double>& values, std::size_t width,
-                                    const std::vector<std::uint32_t>& group_of_item,
-                                    std::size_t group_count) {
-  std::vector<CompensatedSum> sums(group_count * width);
-  for (std::size_t item = 0; item < group_of_item.size(); ++item) {
-    CompensatedSum* into = sums.data() + group_of_item[item] * width;
-    const double* from = values.data() + item * width;
-    for (std::size_t m = 0; m < width; ++m) into[m].add(from[m]);
+// Sums of the figures per group: `width` per group, each summed over the group's items in item
+// order.
+class GroupSums {
+ public:
+  GroupSums(std::size_t groups, std::size_t width) : width_(width), sums_(groups * width) {}
+  void add(std::uint32_t group, std::size_t figure, double value) {
+    sums_[group * width_ + figure].add(value);
   }
-  std::vector<double> out(sums.size());
-  for (std::size_t i = 0; i < sums.size(); ++i) out[i] = sums[i].value();
-  return out;
-}
-
-void sum_figures(GroupedPivot& g, const Table& pivot, const MonthLabel& highlight_month,
-                 const std::vector<MonthLabel>& visible_months) {
-  const std::size_t width = visible_months.size() + 1;  // the visible months, then the highlight
-  const std::size_t rows = pivot.rows();
-  std::vector<const Cells*> cells;
-  for (const MonthLabel& month : visible_months) {
-    const std::optional<std::size_t> col = pivot.find(month);
-    cells.push_back(col ? &pivot.column(*col) : nullptr);
-  }
-  const std::optional<std::size_t> highlight_col = pivot.find(highlight_month);
-  cells.push_back(highlight_col ? &pivot.column(*highlight_col) : nullptr);
-
-  // Row-major in pivot order: each row's figures lie together for its line node.
-  std::vector<double> values(rows * width, 0.0);
-  for (std::size_t m = 0; m < width; ++m) {
-    if (cells[m] == nullptr) continue;
-    const Cells& column = *cells[m];
-    for (std::size_t r = 0; r < rows; ++r) values[r * width + m] = column[r].to_double();
-  }
-  std::vector<double> per_contract =
-      sum_into_groups(values, width, g.contracts.group_of_row, g.contracts.count());
-  std::vector<double> per_customer =
-      sum_into_groups(per_contract, width, g.customer_of_contract, g.customers.count());
-  std::vector<double> grand =
-      sum_into_groups(per_customer, width, std::vector<std::uint32_t>(g.customers.count(), 0U), 1);
-
-  // Split the highlight month off into its own lists.
-  const auto split = [&](std::vector<double>& all, std::vector<double>& highlight) {
-    const std::size_t items = all.size() / width;
-    highlight.resize(items);
-    std::vector<double> months(items * g.month_count);
-    for (std::size_t i = 0; i < items; ++i) {
-      std::copy_n(all.data() + i * width, g.month_count, months.data() + i * g.month_count);
-      highlight[i] = all[i * width + g.month_count];
+  // The sums as `months` figures per group and the highlight (the last figure) apart.
+  [[nodiscard]] Block months(std::size_t months, std::vector<double>& highlight) const {
+    const std::size_t groups = width_ == 0 ? 0 : sums_.size() / width_;
+    auto out = std::make_shared<std::vector<double>>(groups * months);
+    highlight.resize(groups);
+    for (std::size_t g = 0; g < groups; ++g) {
+      for (std::size_t m = 0; m < months; ++m) (*out)[g * months + m] = sums_[g * width_ + m].value();
+      highlight[g] = sums_[g * width_ + months].value();
     }
-    return std::make_shared<const std::vector<double>>(std::move(months));
-  };
-  g.row_values = split(values, g.highlight);
-  g.contract_totals = split(per_contract, g.contract_highlight);
-  g.customer_totals = split(per_customer, g.customer_highlight);
+    return out;
+  }
+
+ private:
+  std::size_t width_;
+  std::vector<CompensatedSum> sums_;
+};
+
+// The rows a tree shows: all of the pivot's, or the listed ones (ascending).
+class RowSet {
+ public:
+  RowSet(std::size_t count, std::span<const std::size_t> listed, bool all)
+      : count_(count), listed_(listed), all_(all) {}
+  template <typename Visit>
+  void for_each(Visit&& visit) const {
+    if (all_) {
+      for (std::size_t r = 0; r < count_; ++r) visit(r);
+    } else {
+      for (std::size_t r : listed_) visit(r);
+    }
+  }
+
+ private:
+  std::size_t count_;
+  std::span<const std::size_t> listed_;
+  bool all_;
+};
+
+void sum_figures(GroupedPivot& g, const Table& pivot, const RowSet& rows,
+                 std::optional<std::size_t> highlight_col,
+                 const std::vector<MonthLabel>& visible_months) {
+  const std::size_t months = visible_months.size();
+  const std::size_t width = months + 1;  // the visible months, then the highlight
+  for (const MonthLabel& month : visible_months) g.month_cols.push_back(pivot.find(month));
+
+  // Row by row: a contract's rows lie together, so each run of rows adds into one contract's
+  // sums, and every sum adds its rows in row order. A month the pivot lacks adds nothing: its
+  // sums stay 0, as a column of zeros would leave them.
+  std::vector<const Cells*> columns;
+  std::vector<std::size_t> figures;
+  for (std::size_t m = 0; m < width; ++m) {
+    const std::optional<std::size_t> col = m < months ? g.month_cols[m] : highlight_col;
+    if (!col) continue;
+    columns.push_back(&pivot.column(*col));
+    figures.push_back(m);
+  }
+  GroupSums per_contract(g.contracts.count(), width);
+  rows.for_each([&](std::size_t r) {
+    const std::uint32_t contract = g.contracts.group_of_row[r];
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+      per_contract.add(contract, figures[k], (*columns[k])[r].to_double());
+    }
+  });
+  g.highlight.assign(pivot.rows(), 0.0);
+  if (highlight_col) {
+    const Cells& column = pivot.column(*highlight_col);
+    rows.for_each([&](std::size_t r) { g.highlight[r] = column[r].to_double(); });
+  }
+  g.contract_totals = per_contract.months(months, g.contract_highlight);
+
+  GroupSums per_customer(g.customers.count(), width);
+  for (std::size_t c = 0; c < g.contracts.count(); ++c) {
+    const std::uint32_t customer = g.customer_of_contract[c];
+    const double* from = g.contract_totals->data() + c * months;
+    for (std::size_t m = 0; m < months; ++m) per_customer.add(customer, m, from[m]);
+    per_customer.add(customer, months, g.contract_highlight[c]);
+  }
+  g.customer_totals = per_customer.months(months, g.customer_highlight);
+
+  GroupSums grand(1, width);
+  for (std::size_t c = 0; c < g.customers.count(); ++c) {
+    const double* from = g.customer_totals->data() + c * months;
+    for (std::size_t m = 0; m < months; ++m) grand.add(0, m, from[m]);
+    grand.add(0, months, g.customer_highlight[c]);
+  }
   std::vector<double> unused;
-  g.grand_totals = split(grand, unused);
+  g.grand_totals = grand.months(months, unused);
 }
 
-GroupedPivot group_pivot(const Table& pivot, const MonthLabel& highlight_month,
+GroupedPivot group_pivot(const Table& pivot, detail::ContractLayout layout, const RowSet& rows,
+                         std::optional<std::size_t> highlight_col,
                          const std::vector<MonthLabel>& visible_months) {
   GroupedPivot g;
   g.month_count = visible_months.size();
-  group_rows_of(g, pivot);
-  sum_figures(g, pivot, highlight_month, visible_months);
+  group_rows_of(g, std::move(layout));
+  sum_figures(g, pivot, rows, highlight_col, visible_months);
   return g;
 }
 
-std::optional<QBrush> tint_of(const TreeOptions& options, const std::string& cid,
-                              const std::string& cname) {
+// The layout of the listed rows alone, from the layout of all rows: the stable order of a part
+// of the rows is the whole order without the others, and groups keep their keys, so only the
+// numbering by first appearance is done again.
+detail::ContractLayout restrict_layout(const detail::ContractLayout& all, std::size_t row_count,
+                                       std::span<const std::size_t> rows) {
+  constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+  std::vector<char> listed(row_count, 0);
+  for (std::size_t r : rows) listed[r] = 1;
+  detail::ContractLayout part;
+  part.order.reserve(rows.size());
+  part.contracts.group_of_row.assign(row_count, kNone);
+  part.customers.group_of_row.assign(row_count, kNone);
+  std::vector<std::uint32_t> contract_number(all.contracts.count(), kNone);
+  std::vector<std::uint32_t> customer_number(all.customers.count(), kNone);
+  for (std::size_t r : all.order) {
+    if (!listed[r]) continue;
+    part.order.push_back(r);
+    const std::uint32_t contract = all.contracts.group_of_row[r];
+    std::uint32_t& number = contract_number[contract];
+    if (number == kNone) {
+      number = static_cast<std::uint32_t>(part.contracts.first_row.size());
+      part.contracts.first_row.push_back(r);
+      const std::uint32_t customer =
+          all.customers.group_of_row[all.contracts.first_row[contract]];
+      std::uint32_t& customer_part = customer_number[customer];
+      if (customer_part == kNone) {
+        customer_part = static_cast<std::uint32_t>(part.customers.first_row.size());
+        part.customers.first_row.push_back(r);
+      }
+      part.customers.group_of_row[r] = customer_part;
+    }
+    part.contracts.group_of_row[r] = number;
+  }
+  return part;
+}
+
+// The text form of a key cell as a view of its interned text, which lives as long as the process;
+// a null gives the empty text, as text_form_string does.
+std::string_view key_text(const Value& v) {
+  if (v.is_text()) return v.as_text();
+  if (v.is_null()) return std::string_view("");
+  return text_form(v).as_text();
+}
+
+QString qstring(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::optional<QBrush> tint_of(const TreeOptions& options, std::string_view cid,
+                              std::string_view cname) {
   if (!options.is_ledger || options.reference_totals == nullptr ||
       options.reference_totals->empty()) {
     return std::nullopt;
   }
-  auto it = options.reference_totals->find(cid);
-  if (it == options.reference_totals->end()) it = options.reference_totals->find(cname);
+  auto it = options.reference_totals->find(std::string(cid));
+  if (it == options.reference_totals->end()) it = options.reference_totals->find(std::string(cname));
   if (it == options.reference_totals->end()) return std::nullopt;
   return QBrush(it->second);
 }
@@ -188,7 +273,7 @@ std::optional<QBrush> tint_of(const TreeOptions& options, const std::string& cid
 // What every line of one contract shares.
 struct ContractLineContext {
   QString cid;
-  std::string cid_text;
+  std::string_view cid_text;
   QString ctid;
   bool interactive = false;
   bool unassigned = false;
@@ -214,81 +299,145 @@ void style_line(LineInfo& line, const ContractLineContext& ctx, bool manually_as
   }
 }
 
-class TreeBuilder {
+// Builds the customer rows at once, and each customer's contracts and each contract's lines
+// when a view first opens that row: a tree holds far more rows than anyone opens, and the rows
+// below the customers are where the pivot's cells and texts lie scattered in memory. Keeps its
+// own share or copy of everything those rows show, so the model stays independent of the pivot
+// and the options it was built from.
+class TreeMaker final : public ChildMaker {
  public:
-  TreeBuilder(const Table& pivot, const GroupedPivot& grouped, const TreeOptions& options)
-      : pivot_(pivot), g_(grouped), options_(options) {}
+  TreeMaker(const Table& pivot, GroupedPivot grouped, const TreeOptions& options)
+      : keys_(pivot.select_columns(kKeyColumns)),
+        g_(std::move(grouped)),
+        months_(month_columns(pivot, g_.month_cols)),
+        is_ledger_(options.is_ledger),
+        is_diff_view_(options.is_diff_view),
+        with_category_rows_(options.is_ledger && options.category_map != nullptr) {
+    if (with_category_rows_) category_map_ = *options.category_map;
+    if (options.assigned_refs != nullptr) assigned_refs_ = *options.assigned_refs;
+  }
 
-  void add_customers(Node& root) const {
+  [[nodiscard]] MonthValues grand_totals() const { return g_.slice(g_.grand_totals, 0); }
+
+  void add_customers(Node& root, const TreeOptions& options) const {
     root.children.reserve(g_.customers.count() + 1);
     for (std::uint32_t customer = 0; customer < g_.customers.count(); ++customer) {
-      if (options_.is_diff_view && !shown_in_diff_view(g_.customer_highlight[customer])) continue;
-      add_customer(root, customer);
+      if (is_diff_view_ && !shown_in_diff_view(g_.customer_highlight[customer])) continue;
+      add_customer(root, customer, options);
+    }
+  }
+
+  void make_children(Node& node) const override {
+    const auto key = static_cast<std::size_t>(node.deferred_key);
+    if (node.kind == NodeKind::Customer) {
+      add_contracts(node, key);
+    } else if (node.kind == NodeKind::Contract) {
+      add_lines(node, key);
     }
   }
 
  private:
-  [[nodiscard]] bool with_category_rows() const {
-    return options_.is_ledger && options_.category_map != nullptr;
+  static constexpr std::size_t kKeyColumns[] = {kCustomerId, kCustomerName, kContractId,
+                                                kContractName, kDetailKey};
+
+  [[nodiscard]] bool shown_contract(std::size_t contract) const {
+    return !is_diff_view_ || shown_in_diff_view(g_.contract_highlight[contract]);
+  }
+  [[nodiscard]] bool shown_line(std::size_t row) const {
+    return !is_diff_view_ || shown_in_diff_view(g_.highlight[row]);
   }
 
-  void add_customer(Node& root, std::uint32_t customer) const {
+  void add_customer(Node& root, std::uint32_t customer, const TreeOptions& options) const {
     const std::size_t first = g_.customers.first_row[customer];
-    const std::string cid_text = text_form_string(pivot_.at(first, kCustomerId));
-    const std::string cname_text = text_form_string(pivot_.at(first, kCustomerName));
-    const std::optional<QBrush> brush = tint_of(options_, cid_text, cname_text);
-    const QString cid = QString::fromStdString(cid_text);
+    // Views of interned texts: no string is made unless a lookup needs one.
+    const std::string_view cid_text = key_text(keys_.at(first, kCustomerId));
+    const std::string_view cname_text = key_text(keys_.at(first, kCustomerName));
     Node& node = add_child(root, NodeKind::Customer,
-                           CustomerInfo{cid, QString::fromStdString(cname_text),
-                                        g_.slice(g_.customer_totals, customer), brush});
+                           CustomerInfo{qstring(cid_text), qstring(cname_text),
+                                        g_.slice(g_.customer_totals, customer),
+                                        tint_of(options, cid_text, cname_text)});
+    int rows = 0;
+    for (std::size_t contract : g_.contracts_of_customer.of(customer)) {
+      if (shown_contract(contract)) rows += with_category_rows_ ? 2 : 1;
+    }
+    node.deferred_count = rows;
+    node.deferred_key = customer;
+  }
+
+  void add_contracts(Node& customer_node, std::size_t customer) const {
+    const auto& customer_info = std::get<CustomerInfo>(customer_node.info);
+    const std::string_view cid_text =
+        key_text(keys_.at(g_.customers.first_row[customer], kCustomerId));
     const std::span<const std::size_t> contracts = g_.contracts_of_customer.of(customer);
-    node.children.reserve(contracts.size() * (with_category_rows() ? 2 : 1));
+    customer_node.children.reserve(contracts.size() * (with_category_rows_ ? 2 : 1));
     for (std::size_t contract : contracts) {
-      if (options_.is_diff_view && !shown_in_diff_view(g_.contract_highlight[contract])) continue;
-      add_contract(node, contract, cid, cid_text, brush);
+      if (!shown_contract(contract)) continue;
+      const std::size_t first = g_.contracts.first_row[contract];
+      const std::string_view ctid_text = key_text(keys_.at(first, kContractId));
+      if (with_category_rows_) {
+        ContractKey key{std::string(cid_text), std::string(ctid_text)};
+        std::shared_ptr<const MonthCodes> codes = category_map_.share(key);
+        add_child(customer_node, NodeKind::Category,
+                  CategoryInfo{std::move(key.customer_id), std::move(key.contract_id),
+                               std::move(codes)});
+      }
+      Node& node = add_child(customer_node, NodeKind::Contract,
+                             ContractInfo{qstring(ctid_text), qtext(keys_.at(first, kContractName)),
+                                          g_.slice(g_.contract_totals, contract),
+                                          customer_info.brush});
+      const std::span<const std::size_t> rows = g_.rows_of_contract.of(contract);
+      node.deferred_count = static_cast<int>(
+          std::count_if(rows.begin(), rows.end(), [this](std::size_t row) { return shown_line(row); }));
+      node.deferred_key = static_cast<std::int64_t>(contract);
     }
   }
 
-  void add_contract(Node& customer, std::size_t contract, const QString& cid,
-                    const std::string& cid_text, const std::optional<QBrush>& brush) const {
+  void add_lines(Node& contract_node, std::size_t contract) const {
+    const auto& customer_info = std::get<CustomerInfo>(contract_node.parent->info);
+    const auto& contract_info = std::get<ContractInfo>(contract_node.info);
     const std::size_t first = g_.contracts.first_row[contract];
-    const std::string ctid_text = text_form_string(pivot_.at(first, kContractId));
-    if (with_category_rows()) {
-      add_child(customer, NodeKind::Category,
-                CategoryInfo{cid_text, ctid_text,
-                             options_.category_map->share(ContractKey{cid_text, ctid_text})});
-    }
     ContractLineContext ctx;
-    ctx.cid = cid;
-    ctx.cid_text = cid_text;
-    ctx.ctid = QString::fromStdString(ctid_text);
-    ctx.interactive = options_.is_ledger && !is_missing_sentinel(cid_text);
-    ctx.unassigned = ctx.interactive && ctid_text == SENTINEL_UNCATEGORIZED;
-    Node& node = add_child(customer, NodeKind::Contract,
-                           ContractInfo{ctx.ctid, qtext(pivot_.at(first, kContractName)),
-                                        g_.slice(g_.contract_totals, contract), brush});
+    ctx.cid = customer_info.cid;
+    ctx.cid_text = key_text(keys_.at(first, kCustomerId));
+    ctx.ctid = contract_info.ctid;
+    ctx.interactive = is_ledger_ && !is_missing_sentinel(ctx.cid_text);
+    ctx.unassigned =
+        ctx.interactive && key_text(keys_.at(first, kContractId)) == SENTINEL_UNCATEGORIZED;
     const std::span<const std::size_t> rows = g_.rows_of_contract.of(contract);
-    node.children.reserve(rows.size());
+    // The figures of the contract's shown lines, row-major, in one block they share.
+    const std::size_t months = g_.month_count;
+    auto block = std::make_shared<std::vector<double>>();
+    block->reserve(static_cast<std::size_t>(contract_node.deferred_count) * months);
     for (std::size_t row : rows) {
-      if (options_.is_diff_view && !shown_in_diff_view(g_.highlight[row])) continue;
-      add_line(node, row, ctx);
+      if (!shown_line(row)) continue;
+      for (std::size_t m = 0; m < months; ++m) {
+        block->push_back(months_[m] ? months_[m]->at(row, 0).to_double() : 0.0);
+      }
+    }
+    const Block values = std::move(block);
+    contract_node.children.reserve(static_cast<std::size_t>(contract_node.deferred_count));
+    std::size_t line = 0;
+    for (std::size_t row : rows) {
+      if (!shown_line(row)) continue;
+      add_line(contract_node, row, ctx, MonthValues(values, line * months, months));
+      ++line;
     }
   }
 
   [[nodiscard]] bool manually_assigned(const ContractLineContext& ctx, const Value& ref) const {
-    if (!ctx.interactive || options_.assigned_refs == nullptr || options_.assigned_refs->empty())
-      return false;
+    if (!ctx.interactive || assigned_refs_.empty()) return false;
     const std::string ref_text = ref.is_text() ? std::string(ref.as_text()) : std::string();
-    return options_.assigned_refs->contains(AssignmentKey{ref_text, ctx.cid_text});
+    return assigned_refs_.contains(AssignmentKey{ref_text, std::string(ctx.cid_text)});
   }
 
-  void add_line(Node& contract, std::size_t row, const ContractLineContext& ctx) const {
-    const Value& detail = pivot_.at(row, kDetailKey);
+  void add_line(Node& contract, std::size_t row, const ContractLineContext& ctx,
+                MonthValues values) const {
+    const Value& detail = keys_.at(row, kDetailKey);
     LineInfo line;
     // Texts stay texts: reading them here would touch every key's memory for nothing.
     line.ref = detail.is_text() || detail.is_null() ? detail : text_form(detail);
-    line.ref_label = options_.is_ledger;
-    line.month_values = g_.slice(g_.row_values, row);
+    line.ref_label = is_ledger_;
+    line.month_values = std::move(values);
     line.cid = ctx.cid;
     line.is_interactive = ctx.interactive;
     if (ctx.interactive && !ctx.unassigned) line.assigned_ctid = ctx.ctid;
@@ -297,32 +446,106 @@ class TreeBuilder {
     add_child(contract, NodeKind::Line, std::move(line));
   }
 
-  const Table& pivot_;
-  const GroupedPivot& g_;
-  const TreeOptions& options_;
+  // The visible months' columns of the pivot, shared with it; a month it lacks has none.
+  static std::vector<std::shared_ptr<const Table>> month_columns(
+      const Table& pivot, const std::vector<std::optional<std::size_t>>& cols) {
+    std::vector<std::shared_ptr<const Table>> out;
+    for (const std::optional<std::size_t>& col : cols) {
+      out.push_back(col ? std::make_shared<const Table>(pivot.select_columns(
+                              std::span<const std::size_t>(&*col, 1)))
+                        : nullptr);
+    }
+    return out;
+  }
+
+  Table keys_;  // the pivot's key columns, shared with it
+  GroupedPivot g_;
+  std::vector<std::shared_ptr<const Table>> months_;
+  bool is_ledger_;
+  bool is_diff_view_;
+  bool with_category_rows_;
+  CategoryMap category_map_;  // a copy shares the month maps, which never change
+  AssignmentKeySet assigned_refs_;
 };
 
 }  // namespace
+
+namespace {
+
+std::unique_ptr<QAbstractItemModel> build_model(const Table& pivot_df, const RowSet& rows,
+                                                bool any_rows,
+                                                const std::function<detail::ContractLayout()>& layout,
+                                                std::optional<std::size_t> highlight_col,
+                                                std::size_t shown_cols,
+                                                const std::vector<MonthLabel>& visible_months,
+                                                const TreeOptions& options) {
+  QStringList headers{QStringLiteral("Name")};
+  for (const MonthLabel& month : visible_months) headers.push_back(QString::fromStdString(month));
+  std::unique_ptr<Node> root = make_root();
+  std::shared_ptr<const ChildMaker> maker;
+
+  if (any_rows) {
+    if (shown_cols <= kDetailKey)
+      throw TableError("a month pivot needs five key columns, got " + std::to_string(shown_cols));
+    auto tree = std::make_shared<TreeMaker>(
+        pivot_df, group_pivot(pivot_df, layout(), rows, highlight_col, visible_months), options);
+    tree->add_customers(*root, options);
+    // Summed over every row, also those the difference view hides.
+    add_child(*root, NodeKind::Total, TotalInfo{tree->grand_totals()});
+    maker = std::move(tree);
+  }
+  return std::make_unique<detail::MRRModel>(std::move(root), std::move(headers), visible_months,
+                                            options.manual_keys, nullptr, std::move(maker));
+}
+
+}  // namespace
+
+struct PivotLayout {
+  detail::ContractLayout rows;
+};
+
+std::shared_ptr<const PivotLayout> PivotLayoutCache::layout_of(const Table& pivot_df) {
+  constexpr std::size_t kKeys = 4;
+  bool same = layout_ != nullptr && pivot_df.cols() >= kKeys && keys_.rows() == pivot_df.rows();
+  for (std::size_t c = 0; same && c < kKeys; ++c) same = &keys_.column(c) == &pivot_df.column(c);
+  if (!same) {
+    layout_ = std::make_shared<const PivotLayout>(PivotLayout{detail::contract_layout(pivot_df)});
+    const std::size_t key_cols[] = {0, 1, 2, 3};
+    keys_ = pivot_df.cols() >= kKeys ? pivot_df.select_columns(key_cols) : Table{};
+  }
+  return layout_;
+}
 
 std::unique_ptr<QAbstractItemModel> build_qt_model(const Table& pivot_df,
                                                    const MonthLabel& selected_highlight_month,
                                                    const std::vector<MonthLabel>& visible_months,
                                                    const TreeOptions& options) {
-  QStringList headers{QStringLiteral("Name")};
-  for (const MonthLabel& month : visible_months) headers.push_back(QString::fromStdString(month));
-  std::unique_ptr<Node> root = make_root();
+  return build_model(
+      pivot_df, RowSet(pivot_df.rows(), {}, true), !pivot_df.empty(),
+      [&pivot_df] { return detail::contract_layout(pivot_df); },
+      pivot_df.find(selected_highlight_month), pivot_df.cols(), visible_months, options);
+}
 
-  if (!pivot_df.empty()) {
-    if (pivot_df.cols() <= kDetailKey)
-      throw TableError("a month pivot needs five key columns, got " +
-                       std::to_string(pivot_df.cols()));
-    const GroupedPivot grouped = group_pivot(pivot_df, selected_highlight_month, visible_months);
-    TreeBuilder(pivot_df, grouped, options).add_customers(*root);
-    // Summed over every row, also those the difference view hides.
-    add_child(*root, NodeKind::Total, TotalInfo{grouped.slice(grouped.grand_totals, 0)});
+std::unique_ptr<QAbstractItemModel> build_qt_model_of_rows(
+    const Table& pivot_df, const PivotLayout* layout, std::span<const std::size_t> rows,
+    const MonthLabel& selected_highlight_month, const std::vector<MonthLabel>& visible_months,
+    const TreeOptions& options) {
+  if (!rows.empty() && layout == nullptr) throw std::invalid_argument("rows without a layout");
+  // The table these rows stand for has the key columns and the visible months only.
+  std::size_t shown_cols = 0;
+  for (const std::string& name : pivot_df.names()) {
+    if (name.find('-') == std::string::npos) ++shown_cols;
   }
-  return std::make_unique<detail::MRRModel>(std::move(root), std::move(headers), visible_months,
-                                            options.manual_keys);
+  for (const MonthLabel& month : visible_months) {
+    if (pivot_df.has(month)) ++shown_cols;
+  }
+  const bool visible_highlight = std::find(visible_months.begin(), visible_months.end(),
+                                           selected_highlight_month) != visible_months.end();
+  return build_model(
+      pivot_df, RowSet(pivot_df.rows(), rows, false), !rows.empty(),
+      [&] { return restrict_layout(layout->rows, pivot_df.rows(), rows); },
+      visible_highlight ? pivot_df.find(selected_highlight_month) : std::nullopt, shown_cols,
+      visible_months, options);
 }
 
 }  // namespace corvanta

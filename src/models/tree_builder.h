@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 #include <QColor>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -33,5 +34,30 @@ struct TreeOptions {
 [[nodiscard]] std::unique_ptr<QAbstractItemModel> build_qt_model(
     const Table& pivot_df, const MonthLabel& selected_highlight_month,
     const std::vector<MonthLabel>& visible_months, const TreeOptions& options = {});
+
+// How the rows of a month pivot fall into tree order, contracts and customers: the part of a
+// build that depends on the pivot alone.
+struct PivotLayout;
+
+// The layout of the pivot last asked about, made again only when another pivot comes: it keeps
+// a share of the pivot's key columns, so a pivot that was replaced, or changed (which copies a
+// shared column first), is never taken for the one it knows.
+class PivotLayoutCache {
+ public:
+  [[nodiscard]] std::shared_ptr<const PivotLayout> layout_of(const Table& pivot_df);
+
+ private:
+  Table keys_;
+  std::shared_ptr<const PivotLayout> layout_;
+};
+
+// The model that build_qt_model gives for the table of the key columns and the visible months
+// of `pivot_df`, reduced to the rows listed in `rows` (ascending), without making that table.
+// `layout` is the layout of `pivot_df` (it may be null when no row is listed). The model shares
+// the pivot's columns.
+[[nodiscard]] std::unique_ptr<QAbstractItemModel> build_qt_model_of_rows(
+    const Table& pivot_df, const PivotLayout* layout, std::span<const std::size_t> rows,
+    const MonthLabel& selected_highlight_month, const std::vector<MonthLabel>& visible_months,
+    const TreeOptions& options = {});
 
 }  // namespace corvanta
