@@ -8,22 +8,21 @@
 
 namespace corvanta {
 
-Table keep_active_rows(const Table& df, const std::vector<MonthLabel>& requested_months,
-                       bool is_diff) {
-  if (df.empty() || df.cols() == 0) return df;
+namespace {
 
+// The requested months present in `df`, as column indexes in the order requested.
+std::vector<std::size_t> requested_columns(const Table& df,
+                                           const std::vector<MonthLabel>& requested_months) {
   std::vector<std::size_t> month_cols;
   for (const MonthLabel& month : requested_months) {
     if (const auto col = df.find(month)) month_cols.push_back(*col);
   }
-  if (month_cols.empty()) return df.without_rows();
+  return month_cols;
+}
 
-  std::vector<std::size_t> kept_cols;
-  for (std::size_t c = 0; c < df.cols(); ++c) {
-    if (!is_month_column(df.name(c))) kept_cols.push_back(c);
-  }
-  kept_cols.insert(kept_cols.end(), month_cols.begin(), month_cols.end());
-
+std::vector<std::size_t> rows_above_threshold(const Table& df,
+                                              const std::vector<std::size_t>& month_cols,
+                                              bool is_diff) {
   std::vector<double> activity(df.rows(), 0.0);
   for (std::size_t c : month_cols) {
     const Cells& cells = df.column(c);
@@ -36,7 +35,33 @@ Table keep_active_rows(const Table& df, const std::vector<MonthLabel>& requested
   for (std::size_t r = 0; r < activity.size(); ++r) {
     if (activity[r] > ACTIVE_ROW_THRESHOLD) active.push_back(r);
   }
-  return df.select_columns(kept_cols).take_rows(active);
+  return active;
+}
+
+}  // namespace
+
+Table keep_active_rows(const Table& df, const std::vector<MonthLabel>& requested_months,
+                       bool is_diff) {
+  if (df.empty() || df.cols() == 0) return df;
+
+  const std::vector<std::size_t> month_cols = requested_columns(df, requested_months);
+  if (month_cols.empty()) return df.without_rows();
+
+  std::vector<std::size_t> kept_cols;
+  for (std::size_t c = 0; c < df.cols(); ++c) {
+    if (!is_month_column(df.name(c))) kept_cols.push_back(c);
+  }
+  kept_cols.insert(kept_cols.end(), month_cols.begin(), month_cols.end());
+  return df.select_columns(kept_cols).take_rows(rows_above_threshold(df, month_cols, is_diff));
+}
+
+std::vector<std::size_t> active_rows(const Table& df,
+                                     const std::vector<MonthLabel>& requested_months,
+                                     bool is_diff) {
+  if (df.empty() || df.cols() == 0) return {};
+  const std::vector<std::size_t> month_cols = requested_columns(df, requested_months);
+  if (month_cols.empty()) return {};
+  return rows_above_threshold(df, month_cols, is_diff);
 }
 
 }  // namespace corvanta

@@ -147,6 +147,10 @@ class MainWindow : public QMainWindow {
   TabMap<Table> _contract_tab_pivots;
   TabMap<Table> _ledger_tab_pivots;
   TabMap<Table> _ledger_tab_diffs;
+  // Tree layouts of the sub-tab tables, made again whenever a table changes.
+  TabMap<PivotLayoutCache> _contract_tab_layouts;
+  TabMap<PivotLayoutCache> _ledger_tab_layouts;
+  TabMap<PivotLayoutCache> _ledger_diff_layouts;
   std::optional<Table> _backlog_df_general;
   ContractKeySet _backlog_has_remaining_general;
   std::optional<Table> _backlog_df_recurring;

@@ -10,6 +10,7 @@
 #include "models/tree_builder.h"
 #include "ui/active_rows.h"
 #include "ui/column_fit.h"
+#include "analytics/months.h"
 #include "ui/main_window.h"
 #include "ui/model_install.h"
 #include "ui/month_range.h"
@@ -34,12 +35,39 @@ AssignmentKeySet assigned_keys(const AssignmentMap& assignments) {
   return keys;
 }
 
-// Builds the tree model and installs it with the tree's expanded rows kept.
-void replace_tree_model(const MainWindow& window, QTreeView& tree, const Table& filtered,
-                        const MonthLabel& highlight_m, const std::vector<MonthLabel>& visible,
-                        const TreeOptions& options) {
+// Whether the first five columns are the key columns of a month pivot, so a tree can be built
+// straight from the pivot's active rows.
+bool has_key_columns(const Table& table) {
+  constexpr std::size_t kKeyColumns = 5;
+  if (table.cols() < kKeyColumns) return false;
+  for (std::size_t c = 0; c < kKeyColumns; ++c) {
+    if (is_month_column(table.name(c))) return false;
+  }
+  return true;
+}
+
+// The tree of the active rows of `source` over the visible months. The rows are not copied out
+// of the pivot, and the pivot's layout is made once for all the refreshes it sees.
+std::unique_ptr<QAbstractItemModel> active_rows_model(const MainWindow& window, const Table& source,
+                                                      PivotLayoutCache& layouts,
+                                                      const MonthLabel& highlight_m,
+                                                      const std::vector<MonthLabel>& visible,
+                                                      bool is_diff, const TreeOptions& options) {
+  if (!has_key_columns(source)) {
+    return build_qt_model(window.filter_active_rows(source, visible, is_diff), highlight_m,
+                          visible, options);
+  }
+  const std::vector<std::size_t> rows = active_rows(source, visible, is_diff);
+  const std::shared_ptr<const PivotLayout> layout =
+      rows.empty() ? nullptr : layouts.layout_of(source);
+  return build_qt_model_of_rows(source, layout.get(), rows, highlight_m, visible, options);
+}
+
+// Installs the tree model with the tree's expanded rows kept.
+void replace_tree_model(const MainWindow& window, QTreeView& tree,
+                        std::unique_ptr<QAbstractItemModel> model) {
   const ExpandedRows expanded = window._save_expanded(&tree);
-  install_model(tree, build_qt_model(filtered, highlight_m, visible, options));
+  install_model(tree, std::move(model));
   tree.resizeColumnToContents(0);
   // Total figures are drawn in a larger bold font than the column's other cells.
   fit_columns_to_total_row(tree);
@@ -88,8 +116,10 @@ void MainWindow::_refresh_contract_tab(std::string_view key) {
   if (tree == nullptr) return;
   const std::vector<MonthLabel> visible_months = get_visible_range();
   const MonthLabel highlight_m = period_selector->currentText().toStdString();
-  const Table filtered = filter_active_rows(table_of(_contract_tab_pivots, key), visible_months);
-  replace_tree_model(*this, **tree, filtered, highlight_m, visible_months, TreeOptions{});
+  replace_tree_model(*this, **tree,
+                     active_rows_model(*this, table_of(_contract_tab_pivots, key),
+                                       _contract_tab_layouts[key], highlight_m, visible_months,
+                                       false, TreeOptions{}));
 }
 
 void MainWindow::_refresh_ledger_tab(std::string_view key) {
@@ -99,7 +129,6 @@ void MainWindow::_refresh_ledger_tab(std::string_view key) {
   const MonthLabel highlight_m = period_selector->currentText().toStdString();
   const bool use_diff = check_diff->isChecked();
   const Table& source = table_of(use_diff ? _ledger_tab_diffs : _ledger_tab_pivots, key);
-  const Table filtered = filter_active_rows(source, visible_months, use_diff);
 
   const bool is_ms = key == "MS";
   std::optional<DiscrepancyColors> discrepancy_colors;
@@ -115,7 +144,10 @@ void MainWindow::_refresh_ledger_tab(std::string_view key) {
   options.category_map = is_ms ? &category_map : nullptr;
   options.manual_keys = is_ms ? &manual_override_keys : nullptr;
   options.assigned_refs = &assigned_refs;
-  replace_tree_model(*this, **tree, filtered, highlight_m, visible_months, options);
+  PivotLayoutCache& layouts = (use_diff ? _ledger_diff_layouts : _ledger_tab_layouts)[key];
+  replace_tree_model(*this, **tree,
+                     active_rows_model(*this, source, layouts, highlight_m, visible_months,
+                                       use_diff, options));
 }
 
 }  // namespace corvanta
