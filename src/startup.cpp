@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 #include <execinfo.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -55,6 +56,10 @@ void bring_up_data_libraries() {
     throw std::runtime_error(std::string("SQLite could not start: ") + sqlite3_errstr(rc));
   }
   tzset();
+  // The pipeline and the refresh compute on worker threads and free their tables on this one.
+  // With one malloc arena per thread, memory freed that way stays with arenas the next workers
+  // may not use, and a long session would hold twice what it needs; two arenas keep it close.
+  (void)mallopt(M_ARENA_MAX, 2);
 }
 
 void raise_default_font() {

@@ -73,12 +73,12 @@ struct GroupedPivot {
   std::vector<std::uint32_t> customer_of_contract;
 
   std::vector<std::optional<std::size_t>> month_cols;  // pivot column of each visible month
-  Block contract_totals;                   // [contract][month]
-  Block customer_totals;                   // [customer][month]
-  Block grand_totals;                      // [month]
-  std::vector<double> highlight;           // per pivot row; 0 without the month
-  std::vector<double> contract_highlight;  // per contract
-  std::vector<double> customer_highlight;  // per customer
+  Block contract_totals;                               // [contract][month]
+  Block customer_totals;                               // [customer][month]
+  Block grand_totals;                                  // [month]
+  std::vector<double> highlight;                       // per pivot row; 0 without the month
+  std::vector<double> contract_highlight;              // per contract
+  std::vector<double> customer_highlight;              // per customer
 
   [[nodiscard]] MonthValues slice(const Block& block, std::size_t item) const {
     return MonthValues(block, item * month_count, month_count);
@@ -118,7 +118,8 @@ class GroupSums {
     auto out = std::make_shared<std::vector<double>>(groups * months);
     highlight.resize(groups);
     for (std::size_t g = 0; g < groups; ++g) {
-      for (std::size_t m = 0; m < months; ++m) (*out)[g * months + m] = sums_[g * width_ + m].value();
+      for (std::size_t m = 0; m < months; ++m)
+        (*out)[g * months + m] = sums_[g * width_ + m].value();
       highlight[g] = sums_[g * width_ + months].value();
     }
     return out;
@@ -232,8 +233,7 @@ detail::ContractLayout restrict_layout(const detail::ContractLayout& all, std::s
     if (number == kNone) {
       number = static_cast<std::uint32_t>(part.contracts.first_row.size());
       part.contracts.first_row.push_back(r);
-      const std::uint32_t customer =
-          all.customers.group_of_row[all.contracts.first_row[contract]];
+      const std::uint32_t customer = all.customers.group_of_row[all.contracts.first_row[contract]];
       std::uint32_t& customer_part = customer_number[customer];
       if (customer_part == kNone) {
         customer_part = static_cast<std::uint32_t>(part.customers.first_row.size());
@@ -265,7 +265,8 @@ std::optional<QBrush> tint_of(const TreeOptions& options, std::string_view cid,
     return std::nullopt;
   }
   auto it = options.reference_totals->find(std::string(cid));
-  if (it == options.reference_totals->end()) it = options.reference_totals->find(std::string(cname));
+  if (it == options.reference_totals->end())
+    it = options.reference_totals->find(std::string(cname));
   if (it == options.reference_totals->end()) return std::nullopt;
   return QBrush(it->second);
 }
@@ -352,10 +353,10 @@ class TreeMaker final : public ChildMaker {
     // Views of interned texts: no string is made unless a lookup needs one.
     const std::string_view cid_text = key_text(keys_.at(first, kCustomerId));
     const std::string_view cname_text = key_text(keys_.at(first, kCustomerName));
-    Node& node = add_child(root, NodeKind::Customer,
-                           CustomerInfo{qstring(cid_text), qstring(cname_text),
-                                        g_.slice(g_.customer_totals, customer),
-                                        tint_of(options, cid_text, cname_text)});
+    Node& node = add_child(
+        root, NodeKind::Customer,
+        CustomerInfo{qstring(cid_text), qstring(cname_text), g_.slice(g_.customer_totals, customer),
+                     tint_of(options, cid_text, cname_text)});
     int rows = 0;
     for (std::size_t contract : g_.contracts_of_customer.of(customer)) {
       if (shown_contract(contract)) rows += with_category_rows_ ? 2 : 1;
@@ -377,17 +378,17 @@ class TreeMaker final : public ChildMaker {
       if (with_category_rows_) {
         ContractKey key{std::string(cid_text), std::string(ctid_text)};
         std::shared_ptr<const MonthCodes> codes = category_map_.share(key);
-        add_child(customer_node, NodeKind::Category,
-                  CategoryInfo{std::move(key.customer_id), std::move(key.contract_id),
-                               std::move(codes)});
+        add_child(
+            customer_node, NodeKind::Category,
+            CategoryInfo{std::move(key.customer_id), std::move(key.contract_id), std::move(codes)});
       }
-      Node& node = add_child(customer_node, NodeKind::Contract,
-                             ContractInfo{qstring(ctid_text), qtext(keys_.at(first, kContractName)),
-                                          g_.slice(g_.contract_totals, contract),
-                                          customer_info.brush});
+      Node& node =
+          add_child(customer_node, NodeKind::Contract,
+                    ContractInfo{qstring(ctid_text), qtext(keys_.at(first, kContractName)),
+                                 g_.slice(g_.contract_totals, contract), customer_info.brush});
       const std::span<const std::size_t> rows = g_.rows_of_contract.of(contract);
-      node.deferred_count = static_cast<int>(
-          std::count_if(rows.begin(), rows.end(), [this](std::size_t row) { return shown_line(row); }));
+      node.deferred_count = static_cast<int>(std::count_if(
+          rows.begin(), rows.end(), [this](std::size_t row) { return shown_line(row); }));
       node.deferred_key = static_cast<std::int64_t>(contract);
     }
   }
@@ -451,8 +452,8 @@ class TreeMaker final : public ChildMaker {
       const Table& pivot, const std::vector<std::optional<std::size_t>>& cols) {
     std::vector<std::shared_ptr<const Table>> out;
     for (const std::optional<std::size_t>& col : cols) {
-      out.push_back(col ? std::make_shared<const Table>(pivot.select_columns(
-                              std::span<const std::size_t>(&*col, 1)))
+      out.push_back(col ? std::make_shared<const Table>(
+                              pivot.select_columns(std::span<const std::size_t>(&*col, 1)))
                         : nullptr);
     }
     return out;
@@ -470,35 +471,56 @@ class TreeMaker final : public ChildMaker {
 
 }  // namespace
 
+struct PreparedTree::Parts {
+  std::unique_ptr<Node> root;
+  QStringList headers;
+  std::vector<MonthLabel> visible_months;
+  const OverrideKeySet* manual_keys = nullptr;  // copied by the model
+  std::shared_ptr<const ChildMaker> maker;
+};
+
 namespace {
 
-std::unique_ptr<QAbstractItemModel> build_model(const Table& pivot_df, const RowSet& rows,
-                                                bool any_rows,
-                                                const std::function<detail::ContractLayout()>& layout,
-                                                std::optional<std::size_t> highlight_col,
-                                                std::size_t shown_cols,
-                                                const std::vector<MonthLabel>& visible_months,
-                                                const TreeOptions& options) {
-  QStringList headers{QStringLiteral("Name")};
-  for (const MonthLabel& month : visible_months) headers.push_back(QString::fromStdString(month));
-  std::unique_ptr<Node> root = make_root();
-  std::shared_ptr<const ChildMaker> maker;
+PreparedTree prepare(const Table& pivot_df, const RowSet& rows, bool any_rows,
+                     const std::function<detail::ContractLayout()>& layout,
+                     std::optional<std::size_t> highlight_col, std::size_t shown_cols,
+                     const std::vector<MonthLabel>& visible_months, const TreeOptions& options) {
+  auto parts = std::make_unique<PreparedTree::Parts>();
+  parts->headers = QStringList{QStringLiteral("Name")};
+  for (const MonthLabel& month : visible_months) {
+    parts->headers.push_back(QString::fromStdString(month));
+  }
+  parts->root = make_root();
+  parts->visible_months = visible_months;
+  parts->manual_keys = options.manual_keys;
 
   if (any_rows) {
     if (shown_cols <= kDetailKey)
       throw TableError("a month pivot needs five key columns, got " + std::to_string(shown_cols));
     auto tree = std::make_shared<TreeMaker>(
         pivot_df, group_pivot(pivot_df, layout(), rows, highlight_col, visible_months), options);
-    tree->add_customers(*root, options);
+    tree->add_customers(*parts->root, options);
     // Summed over every row, also those the difference view hides.
-    add_child(*root, NodeKind::Total, TotalInfo{tree->grand_totals()});
-    maker = std::move(tree);
+    add_child(*parts->root, NodeKind::Total, TotalInfo{tree->grand_totals()});
+    parts->maker = std::move(tree);
   }
-  return std::make_unique<detail::MRRModel>(std::move(root), std::move(headers), visible_months,
-                                            options.manual_keys, nullptr, std::move(maker));
+  return PreparedTree(std::move(parts));
 }
 
 }  // namespace
+
+PreparedTree::PreparedTree(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+PreparedTree::PreparedTree(PreparedTree&&) noexcept = default;
+PreparedTree& PreparedTree::operator=(PreparedTree&&) noexcept = default;
+PreparedTree::~PreparedTree() = default;
+
+std::unique_ptr<QAbstractItemModel> make_tree_model(PreparedTree tree) {
+  if (!tree.parts_) throw std::invalid_argument("a tree can be made into a model only once");
+  PreparedTree::Parts& parts = *tree.parts_;
+  return std::make_unique<detail::MRRModel>(std::move(parts.root), std::move(parts.headers),
+                                            std::move(parts.visible_months), parts.manual_keys,
+                                            nullptr, std::move(parts.maker));
+}
 
 struct PivotLayout {
   detail::ContractLayout rows;
@@ -516,20 +538,20 @@ std::shared_ptr<const PivotLayout> PivotLayoutCache::layout_of(const Table& pivo
   return layout_;
 }
 
-std::unique_ptr<QAbstractItemModel> build_qt_model(const Table& pivot_df,
-                                                   const MonthLabel& selected_highlight_month,
-                                                   const std::vector<MonthLabel>& visible_months,
-                                                   const TreeOptions& options) {
-  return build_model(
+PreparedTree prepare_tree(const Table& pivot_df, const MonthLabel& selected_highlight_month,
+                          const std::vector<MonthLabel>& visible_months,
+                          const TreeOptions& options) {
+  return prepare(
       pivot_df, RowSet(pivot_df.rows(), {}, true), !pivot_df.empty(),
       [&pivot_df] { return detail::contract_layout(pivot_df); },
       pivot_df.find(selected_highlight_month), pivot_df.cols(), visible_months, options);
 }
 
-std::unique_ptr<QAbstractItemModel> build_qt_model_of_rows(
-    const Table& pivot_df, const PivotLayout* layout, std::span<const std::size_t> rows,
-    const MonthLabel& selected_highlight_month, const std::vector<MonthLabel>& visible_months,
-    const TreeOptions& options) {
+PreparedTree prepare_tree_of_rows(const Table& pivot_df, const PivotLayout* layout,
+                                  std::span<const std::size_t> rows,
+                                  const MonthLabel& selected_highlight_month,
+                                  const std::vector<MonthLabel>& visible_months,
+                                  const TreeOptions& options) {
   if (!rows.empty() && layout == nullptr) throw std::invalid_argument("rows without a layout");
   // The table these rows stand for has the key columns and the visible months only.
   std::size_t shown_cols = 0;
@@ -541,11 +563,26 @@ std::unique_ptr<QAbstractItemModel> build_qt_model_of_rows(
   }
   const bool visible_highlight = std::find(visible_months.begin(), visible_months.end(),
                                            selected_highlight_month) != visible_months.end();
-  return build_model(
+  return prepare(
       pivot_df, RowSet(pivot_df.rows(), rows, false), !rows.empty(),
       [&] { return restrict_layout(layout->rows, pivot_df.rows(), rows); },
       visible_highlight ? pivot_df.find(selected_highlight_month) : std::nullopt, shown_cols,
       visible_months, options);
+}
+
+std::unique_ptr<QAbstractItemModel> build_qt_model(const Table& pivot_df,
+                                                   const MonthLabel& selected_highlight_month,
+                                                   const std::vector<MonthLabel>& visible_months,
+                                                   const TreeOptions& options) {
+  return make_tree_model(prepare_tree(pivot_df, selected_highlight_month, visible_months, options));
+}
+
+std::unique_ptr<QAbstractItemModel> build_qt_model_of_rows(
+    const Table& pivot_df, const PivotLayout* layout, std::span<const std::size_t> rows,
+    const MonthLabel& selected_highlight_month, const std::vector<MonthLabel>& visible_months,
+    const TreeOptions& options) {
+  return make_tree_model(prepare_tree_of_rows(pivot_df, layout, rows, selected_highlight_month,
+                                              visible_months, options));
 }
 
 }  // namespace corvanta

@@ -1,6 +1,7 @@
 #include "store/connection.h"
 
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace corvanta {
@@ -19,6 +20,20 @@ int checked_length(std::string_view text) {
     throw DatabaseError("text too long for the database");
   }
   return static_cast<int>(text.size());
+}
+
+// The cell of a result column unless it holds a text (or a blob, read as one).
+std::optional<Value> non_text_cell(sqlite3_stmt* stmt, int column) {
+  switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+      return Value::integer(sqlite3_column_int64(stmt, column));
+    case SQLITE_FLOAT:
+      return Value::real(sqlite3_column_double(stmt, column));
+    case SQLITE_NULL:
+      return Value::null();
+    default:
+      return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -165,22 +180,14 @@ std::string_view Statement::column_bytes(int column) const {
   return std::string_view(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
 }
 
-Value Statement::column_value(int column) const { return column_value(column, Value::null()); }
+Value Statement::column_value(int column) const {
+  if (const std::optional<Value> cell = non_text_cell(stmt_, column)) return *cell;
+  return Value::text(column_bytes(column));
+}
 
-Value Statement::column_value(int column, const Value& recent) const {
-  switch (sqlite3_column_type(stmt_, column)) {
-    case SQLITE_INTEGER:
-      return Value::integer(sqlite3_column_int64(stmt_, column));
-    case SQLITE_FLOAT:
-      return Value::real(sqlite3_column_double(stmt_, column));
-    case SQLITE_NULL:
-      return Value::null();
-    default: {  // SQLITE_TEXT, SQLITE_BLOB
-      const std::string_view text = column_bytes(column);
-      if (recent.is_text() && recent.as_text() == text) return recent;
-      return Value::text(text);
-    }
-  }
+Value Statement::column_value(int column, ColumnTexts& texts) const {
+  if (const std::optional<Value> cell = non_text_cell(stmt_, column)) return *cell;
+  return texts.text(column_bytes(column));
 }
 
 Transaction::Transaction(Connection& connection) : connection_(connection) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "table/column_texts.h"
 #include "table/value.h"
 
 namespace corvanta {
@@ -80,9 +81,8 @@ class Statement {
   // The cell of the current row, typed by what SQLite holds: INTEGER, REAL, TEXT (a BLOB reads
   // as a text of its bytes), NULL.
   [[nodiscard]] Value column_value(int column) const;
-  // The same, but a text equal to `recent` is handed back as `recent` without another lookup in
-  // the text pool: results often repeat a column's text on consecutive rows.
-  [[nodiscard]] Value column_value(int column, const Value& recent) const;
+  // The same, with the column's texts interned through its own cache.
+  [[nodiscard]] Value column_value(int column, ColumnTexts& texts) const;
 
  private:
   void check(int rc) const;

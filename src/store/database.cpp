@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/concurrent.h"
 #include "core/console.h"
 #include "store/paths.h"
 #include "store/table_io.h"
@@ -43,8 +44,11 @@ Table read_input(std::string_view path) {
 }
 
 void build_from_csv(Connection& db) {
-  Table ledger = read_input(LEDGER_CSV_PATH);
-  Table contracts = read_input(CONTRACTS_CSV_PATH);
+  // Parsing is most of the build and the two files are independent; writing stays serial.
+  Table ledger;
+  Table contracts;
+  run_concurrently({[&ledger] { ledger = read_input(LEDGER_CSV_PATH); },
+                    [&contracts] { contracts = read_input(CONTRACTS_CSV_PATH); }});
   Transaction build(db);
   write_table(db, "ledger", ledger);
   write_table(db, "contracts", contracts);
@@ -62,6 +66,8 @@ std::size_t load_billing(Connection& db) {
 }
 
 }  // namespace
+
+Connection open_database() { return Connection{fs::path(DB_PATH)}; }
 
 Table& clean_headers(Table& df) {
   std::vector<std::string> cleaned;

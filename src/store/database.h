@@ -14,6 +14,9 @@ namespace corvanta {
 // connection with nothing pending.
 [[nodiscard]] Connection init_database();
 
+// Another connection to the database file, for a reader on its own thread.
+[[nodiscard]] Connection open_database();
+
 // Trims each column name, lower-cases it and turns every blank into an underscore, in place.
 // Throws TableError, leaving the names unchanged, when two names would become one.
 Table& clean_headers(Table& df);

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "core/concurrent.h"
 
 namespace corvanta {
 namespace {
@@ -12,12 +18,11 @@ Table read_rows(Statement& query) {
   std::vector<Cells> columns(static_cast<std::size_t>(count));
   names.reserve(columns.size());
   for (int c = 0; c < count; ++c) names.push_back(query.column_name(c));
-  std::vector<Value> recent(columns.size());
+  std::vector<ColumnTexts> texts(columns.size());
   while (query.step()) {
     for (int c = 0; c < count; ++c) {
       const auto i = static_cast<std::size_t>(c);
-      recent[i] = query.column_value(c, recent[i]);
-      columns[i].push_back(recent[i]);
+      columns[i].push_back(query.column_value(c, texts[i]));
     }
   }
   Table table;
@@ -25,6 +30,48 @@ Table read_rows(Statement& query) {
     table.add_column(std::move(names[c]), std::move(columns[c]));
   }
   return table;
+}
+
+// Below this many rows a single read is about as quick.
+constexpr std::int64_t kRowsWorthSplitting = 50'000;
+
+struct RowidRange {
+  std::int64_t first;
+  std::int64_t last;
+};
+
+// The smallest and largest rowid of the table, or none when it is empty or a column named
+// _rowid_ hides the rowid.
+std::optional<RowidRange> rowid_range(Connection& db, std::string_view table_name) {
+  Statement shadowed =
+      db.prepare("SELECT 1 FROM pragma_table_info(?) WHERE lower(name) = '_rowid_'");
+  shadowed.bind_text(1, table_name);
+  if (shadowed.step()) return std::nullopt;
+  Statement bounds =
+      db.prepare("SELECT min(_rowid_), max(_rowid_) FROM " + quote_identifier(table_name));
+  if (!bounds.step()) return std::nullopt;
+  const Value first = bounds.column_value(0);
+  const Value last = bounds.column_value(1);
+  if (!first.is_integer() || !last.is_integer()) return std::nullopt;
+  return RowidRange{first.as_integer(), last.as_integer()};
+}
+
+// The parts' rows one after another.
+Table joined(const std::vector<Table>& parts) {
+  const Table& whole = parts.front();
+  std::size_t rows = 0;
+  for (const Table& part : parts) rows += part.rows();
+  Table out;
+  for (std::size_t c = 0; c < whole.cols(); ++c) {
+    Cells cells;
+    cells.reserve(rows);
+    for (const Table& part : parts) {
+      const Cells& piece = part.column(c);
+      cells.insert(cells.end(), piece.begin(), piece.end());
+    }
+    out.add_column(whole.name(c), std::move(cells));
+  }
+  return out;
 }
 
 std::string_view declared_type(const Cells& cells) {
@@ -108,6 +155,41 @@ Table read_query(Connection& db, std::string_view sql, const std::vector<std::st
     query.bind_text(static_cast<int>(i + 1), params[i]);
   }
   return read_rows(query);
+}
+
+Table read_table_in_parts(Connection& db, std::string_view select_sql, std::string_view table_name,
+                          int parts) {
+  const std::optional<RowidRange> range = rowid_range(db, table_name);
+  if (parts < 2 || !range || range->last - range->first < kRowsWorthSplitting) {
+    return read_query(db, select_sql);
+  }
+  const char* const file_name = sqlite3_db_filename(db.handle(), "main");
+  if (file_name == nullptr || *file_name == '\0') return read_query(db, select_sql);  // in memory
+  const std::filesystem::path file = file_name;
+  const std::string part_sql = std::string(select_sql) + " WHERE _rowid_ BETWEEN ? AND ?";
+  // Widths computed on unsigned values: the span of rowids may not fit a signed one.
+  const auto span =
+      static_cast<std::uint64_t>(range->last) - static_cast<std::uint64_t>(range->first);
+  const std::uint64_t width = span / static_cast<std::uint64_t>(parts) + 1;
+  std::vector<Table> tables(static_cast<std::size_t>(parts));
+  std::vector<std::function<void()>> tasks;
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    const auto from =
+        static_cast<std::int64_t>(static_cast<std::uint64_t>(range->first) + i * width);
+    const auto to = i + 1 == tables.size()
+                        ? range->last
+                        : static_cast<std::int64_t>(static_cast<std::uint64_t>(from) + width - 1);
+    tasks.emplace_back([&db, &file, &part_sql, &table = tables[i], i, from, to] {
+      std::optional<Connection> own;
+      if (i > 0) own.emplace(file);
+      Statement query = (i > 0 ? *own : db).prepare(part_sql);
+      query.bind_int64(1, from);
+      query.bind_int64(2, to);
+      table = read_rows(query);
+    });
+  }
+  run_concurrently(tasks);
+  return joined(tables);
 }
 
 void write_table(Connection& db, std::string_view table_name, const Table& table) {

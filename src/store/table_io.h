@@ -17,6 +17,13 @@ namespace corvanta {
 [[nodiscard]] Table read_query(Connection& db, std::string_view sql,
                                const std::vector<std::string>& params);
 
+// The result of `select_sql`, a plain "SELECT <columns> FROM <table_name>" without clauses, read
+// as `parts` ranges of rowids side by side, each range on a connection of its own to the same
+// file, and joined in rowid order: the table read_query(db, select_sql) gives. Falls back to one
+// read when the table is small or a column's name hides its rowid.
+[[nodiscard]] Table read_table_in_parts(Connection& db, std::string_view select_sql,
+                                        std::string_view table_name, int parts);
+
 // Creates the table (failing when it exists) with one column per table column, in order, and
 // inserts every row in order, with statements prepared once and reused for all rows. Declared
 // types follow the cells: INTEGER for integers and truth values (stored as 1 and 0), REAL for

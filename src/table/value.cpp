@@ -1,25 +1,71 @@
 #include "table/value.h"
 
+#include <sys/mman.h>
+
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <mutex>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace corvanta {
 namespace {
 
-// Interned texts live for the whole process; addresses never move. The index is a flat
-// open-addressing table keyed by the text's hash, so a lookup touches one slot in the common case.
-class TextPool {
+// Zeroed slots for a hash table that is looked up at random. A large one asks for huge pages:
+// with small ones nearly every lookup would miss the TLB as well as the cache.
+template <typename Slot>
+class SlotArray {
  public:
-  TextPool() : slots_(kInitialSlots), mask_(kInitialSlots - 1) {}
+  explicit SlotArray(std::size_t count) : count_(count) {
+    const std::size_t bytes = count * sizeof(Slot);
+    if (bytes >= kHugePage) {
+      slots_ = static_cast<Slot*>(std::aligned_alloc(kHugePage, bytes));
+      if (slots_ != nullptr) (void)madvise(slots_, bytes, MADV_HUGEPAGE);
+    } else {
+      slots_ = static_cast<Slot*>(std::malloc(bytes));
+    }
+    if (slots_ == nullptr) throw std::bad_alloc();
+    std::memset(static_cast<void*>(slots_), 0, bytes);
+  }
+  ~SlotArray() { std::free(slots_); }
+  SlotArray(SlotArray&& other) noexcept
+      : slots_(std::exchange(other.slots_, nullptr)), count_(std::exchange(other.count_, 0)) {}
+  SlotArray& operator=(SlotArray&& other) noexcept {
+    std::swap(slots_, other.slots_);
+    std::swap(count_, other.count_);
+    return *this;
+  }
+  SlotArray(const SlotArray&) = delete;
+  SlotArray& operator=(const SlotArray&) = delete;
 
-  const std::string* intern(std::string_view text) {
-    const std::size_t hash = std::hash<std::string_view>{}(text);
+  [[nodiscard]] std::size_t size() const noexcept { return count_; }
+  Slot& operator[](std::size_t i) noexcept { return slots_[i]; }
+  [[nodiscard]] const Slot* begin() const noexcept { return slots_; }
+  [[nodiscard]] const Slot* end() const noexcept { return slots_ + count_; }
+
+ private:
+  static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  Slot* slots_ = nullptr;
+  std::size_t count_ = 0;
+};
+
+// Interned texts live for the whole process; addresses never move. Each shard's index is a flat
+// open-addressing table keyed by the text's hash, so a lookup touches one slot in the common case.
+// Tables are read on several threads at once: the high bits of the hash pick one of many shards,
+// each behind its own lock, so those threads rarely wait for one another.
+class alignas(64) TextShard {
+ public:
+  TextShard() : slots_(kInitialSlots), mask_(kInitialSlots - 1) {}
+
+  const std::string* intern(std::string_view text, std::size_t hash) {
     std::lock_guard lock(mutex_);
     std::size_t pos = hash & mask_;
     while (true) {
@@ -35,16 +81,16 @@ class TextPool {
   }
 
  private:
-  static constexpr std::size_t kInitialSlots = 1U << 12;
+  static constexpr std::size_t kInitialSlots = 1U << 8;
 
   struct Slot {
-    std::size_t hash = 0;
-    const std::string* text = nullptr;
+    std::size_t hash;
+    const std::string* text;  // null while the slot is free
   };
 
   void grow() {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
+    SlotArray<Slot> old(slots_.size() * 2);
+    std::swap(old, slots_);
     mask_ = slots_.size() - 1;
     for (const Slot& slot : old) {
       if (slot.text == nullptr) continue;
@@ -56,9 +102,21 @@ class TextPool {
 
   std::mutex mutex_;
   std::deque<std::string> storage_;
-  std::vector<Slot> slots_;
+  SlotArray<Slot> slots_;
   std::size_t mask_;
   std::size_t size_ = 0;
+};
+
+class TextPool {
+ public:
+  const std::string* intern(std::string_view text, std::size_t hash) {
+    return shards_[hash >> (std::numeric_limits<std::size_t>::digits - kShardBits)].intern(text,
+                                                                                           hash);
+  }
+
+ private:
+  static constexpr int kShardBits = 6;
+  std::array<TextShard, std::size_t{1} << kShardBits> shards_;
 };
 
 TextPool& pool() {
@@ -115,10 +173,12 @@ Value Value::boolean(bool v) noexcept {
   return out;
 }
 
-Value Value::text(std::string_view v) {
+Value Value::text(std::string_view v) { return text(v, std::hash<std::string_view>{}(v)); }
+
+Value Value::text(std::string_view v, std::size_t hash) {
   Value out;
   out.type_ = Type::Text;
-  out.s_ = pool().intern(v);
+  out.s_ = pool().intern(v, hash);
   return out;
 }
 

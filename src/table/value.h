@@ -23,6 +23,9 @@ class Value {
   [[nodiscard]] static Value real(double v) noexcept;
   [[nodiscard]] static Value boolean(bool v) noexcept;
   [[nodiscard]] static Value text(std::string_view v);
+  // The same, for a caller that has hashed the text already: `hash` must be
+  // std::hash<std::string_view>{}(v).
+  [[nodiscard]] static Value text(std::string_view v, std::size_t hash);
 
   [[nodiscard]] Type type() const noexcept { return type_; }
   [[nodiscard]] bool is_null() const noexcept { return type_ == Type::Null; }

@@ -6,6 +6,8 @@
 #include <QTreeView>
 #include <algorithm>
 #include <exception>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "analytics/backlog.h"
@@ -13,6 +15,7 @@
 #include "analytics/healing.h"
 #include "analytics/months.h"
 #include "analytics/pivots.h"
+#include "core/concurrent.h"
 #include "core/console.h"
 #include "core/timing.h"
 #include "models/backlog_builder.h"
@@ -24,6 +27,7 @@
 #include "ui/main_window.h"
 #include "ui/model_install.h"
 #include "ui/month_range.h"
+#include "ui/sub_tab_jobs.h"
 #include "ui/wait_cursor.h"
 
 namespace corvanta {
@@ -34,6 +38,9 @@ constexpr std::string_view MODELS_LABEL = "[timing] update_views (Qt model build
 constexpr std::string_view TOTAL_LABEL = "[timing] initial_load total:                     ";
 
 constexpr int BACKLOG_COLUMNS = 4;
+// Reading is most of a later start; the two large tables are read in parts side by side.
+constexpr int LEDGER_READ_PARTS = 8;
+constexpr int CONTRACTS_READ_PARTS = 2;
 
 struct SourceRows {
   Table ledger;
@@ -41,19 +48,32 @@ struct SourceRows {
   Table billing;
 };
 
-// The three ingested tables. A missing billing table only empties the backlog, so its read
-// failing is a warning; the connection is released before returning or on any failure.
+// The three ingested tables, read side by side on connections of their own once the database
+// is ready. A missing billing table only empties the backlog, so its read failing is a warning;
+// every connection is released before returning or on any failure.
 SourceRows read_source_rows(std::string_view ledger_sql, std::string_view contracts_sql,
                             std::string_view billing_sql) {
   Connection db = init_database();
   SourceRows rows;
-  rows.ledger = read_query(db, ledger_sql);
-  rows.contracts = read_query(db, contracts_sql);
-  try {
-    rows.billing = read_query(db, billing_sql);
-  } catch (const std::exception& e) {
-    print_warn(std::string("Could not read contracts_billing table: ") + e.what());
-    rows.billing = Table{};
+  std::optional<std::string> billing_failure;
+  run_concurrently({
+      [&] { rows.ledger = read_table_in_parts(db, ledger_sql, "ledger", LEDGER_READ_PARTS); },
+      [&] {
+        Connection own = open_database();
+        rows.contracts = read_table_in_parts(own, contracts_sql, "contracts", CONTRACTS_READ_PARTS);
+      },
+      [&] {
+        try {
+          Connection own = open_database();
+          rows.billing = read_query(own, billing_sql);
+        } catch (const std::exception& e) {
+          billing_failure = e.what();
+          rows.billing = Table{};
+        }
+      },
+  });
+  if (billing_failure) {
+    print_warn("Could not read contracts_billing table: " + *billing_failure);
   }
   db.close();
   return rows;
@@ -93,23 +113,38 @@ void MainWindow::initial_load() {
     _df_l_for_pivot = apply_ledger_assignments(rows.ledger, ledger_assignments);
     print_check("Applied " + std::to_string(ledger_assignments.size()) + " ledger assignment(s).");
 
-    p_l = build_ledger_pivot(*_df_l_for_pivot);
-    p_l_diff = calculate_mom_diff(*p_l);
-    ContractOutputs contract_outputs = build_contract_outputs(rows.contracts);
-    p_c = std::move(contract_outputs.p_c);
-
     _populate_filter_combos();
     _connect_filter_combos();
     _contract_tab_pivots.clear();
     _ledger_tab_pivots.clear();
     _ledger_tab_diffs.clear();
-    _rebuild_all_contract_tab_pivots();
-    _rebuild_all_ledger_tab_pivots();
 
-    BacklogData general = build_backlog_data(&rows.billing, PS_ITEMS_GENERAL);
+    // The window-wide pivots, the sub-tab pivots and the backlog tables depend only on the rows
+    // read and on the drop-downs just filled: they are computed side by side.
+    ContractOutputs contract_outputs;
+    BacklogData general;
+    BacklogData recurring;
+    SubTabJobs contract_tab_jobs = _contract_tab_pivot_jobs();
+    SubTabJobs ledger_tab_jobs = _ledger_tab_pivot_jobs();
+    std::vector<std::function<void()>> tasks{
+        [this] {
+          p_l = build_ledger_pivot(*_df_l_for_pivot);
+          p_l_diff = calculate_mom_diff(*p_l);
+        },
+        [&] { contract_outputs = build_contract_outputs(rows.contracts); },
+        [&] { general = build_backlog_data(&rows.billing, PS_ITEMS_GENERAL); },
+        [&] { recurring = build_backlog_data(&rows.billing, PS_ITEMS_RECURRING); },
+    };
+    for (SubTabJobs* jobs : {&contract_tab_jobs, &ledger_tab_jobs}) {
+      tasks.insert(tasks.end(), jobs->tasks.begin(), jobs->tasks.end());
+    }
+    run_concurrently(tasks);
+    p_c = std::move(contract_outputs.p_c);
+    _store_contract_tab_pivots(contract_tab_jobs);
+    _store_ledger_tab_pivots(ledger_tab_jobs);
+
     _backlog_df_general = std::move(general.table);
     _backlog_has_remaining_general = std::move(general.has_remaining_keys);
-    BacklogData recurring = build_backlog_data(&rows.billing, PS_ITEMS_RECURRING);
     _backlog_df_recurring = std::move(recurring.table);
     _backlog_has_remaining_recurring = std::move(recurring.has_remaining_keys);
     install_model(*tree_backlog,

@@ -1,16 +1,19 @@
 // The filter drop-downs of the Contracts and Ledger sub-tabs and the sub-tab pivots built from
 // what they tick.
 
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "analytics/pivots.h"
+#include "core/concurrent.h"
 #include "core/definitions.h"
 #include "ui/checkable_combo_box.h"
 #include "ui/filter_codes.h"
 #include "ui/guarded.h"
 #include "ui/main_window.h"
+#include "ui/sub_tab_jobs.h"
 #include "ui/wait_cursor.h"
 
 namespace corvanta {
@@ -66,13 +69,19 @@ void MainWindow::_connect_filter_combos() {
   }
 }
 
-Table MainWindow::_build_contract_tab_pivot(std::string_view key) const {
-  const CheckableComboBox* const* combo = contract_item_combos.find(key);
-  const QStringList ticked = combo != nullptr ? (*combo)->selected_items() : QStringList{};
-  if (ticked.isEmpty() || !_raw_df_c) return empty_contract_pivot();
+namespace {
 
-  const std::vector<std::string> ticked_codes = to_strings(ticked);
-  const std::unordered_set<std::string_view> selected(ticked_codes.begin(), ticked_codes.end());
+// The ticked codes of a sub-tab's drop-down, or none.
+std::vector<std::string> ticked_codes(const TabMap<CheckableComboBox*>& combos,
+                                      std::string_view key) {
+  const CheckableComboBox* const* combo = combos.find(key);
+  return combo != nullptr ? to_strings((*combo)->selected_items()) : std::vector<std::string>{};
+}
+
+Table contract_tab_pivot(const std::optional<Table>& raw_contracts,
+                         const std::vector<std::string>& ticked_items) {
+  if (ticked_items.empty() || !raw_contracts) return empty_contract_pivot();
+  const std::unordered_set<std::string_view> selected(ticked_items.begin(), ticked_items.end());
   // The ticked items replace the window-wide exclusion of items.
   const ItemFilter item_filter = [&selected](const Cells& item_texts) {
     std::vector<char> keep(item_texts.size(), 0);
@@ -81,31 +90,80 @@ Table MainWindow::_build_contract_tab_pivot(std::string_view key) const {
     }
     return keep;
   };
-  const Table sub = _preprocess_contracts_df(*_raw_df_c, item_filter);
+  const Table sub = _preprocess_contracts_df(*raw_contracts, item_filter);
   if (sub.empty()) return empty_contract_pivot();
   return pivot_contract_lines(sub);
 }
 
+Table ledger_tab_pivot(const std::optional<Table>& ledger,
+                       const std::vector<std::string>& ticked_accounts) {
+  if (ticked_accounts.empty() || !ledger) return Table{};
+  return build_ledger_pivot(*ledger, ticked_accounts);
+}
+
+}  // namespace
+
+Table MainWindow::_build_contract_tab_pivot(std::string_view key) const {
+  return contract_tab_pivot(_raw_df_c, ticked_codes(contract_item_combos, key));
+}
+
 Table MainWindow::_build_ledger_tab_pivot(std::string_view key) const {
-  const CheckableComboBox* const* combo = ledger_account_combos.find(key);
-  const QStringList ticked = combo != nullptr ? (*combo)->selected_items() : QStringList{};
-  if (ticked.isEmpty() || !_df_l_for_pivot) return Table{};
-  return build_ledger_pivot(*_df_l_for_pivot, to_strings(ticked));
+  return ledger_tab_pivot(_df_l_for_pivot, ticked_codes(ledger_account_combos, key));
+}
+
+// The tasks read the window's tables through pointers: those must stay unchanged until the
+// tasks have run.
+SubTabJobs MainWindow::_contract_tab_pivot_jobs() const {
+  SubTabJobs jobs;
+  jobs.keys.assign(CONTRACT_TAB_KEYS.begin(), CONTRACT_TAB_KEYS.end());
+  jobs.pivots.resize(jobs.keys.size());
+  for (std::size_t i = 0; i < jobs.keys.size(); ++i) {
+    jobs.tasks.emplace_back(
+        [raw = &_raw_df_c, ticked = ticked_codes(contract_item_combos, jobs.keys[i]),
+         pivot = &jobs.pivots[i]] { *pivot = contract_tab_pivot(*raw, ticked); });
+  }
+  return jobs;
+}
+
+SubTabJobs MainWindow::_ledger_tab_pivot_jobs() const {
+  SubTabJobs jobs;
+  jobs.keys.assign(LEDGER_TAB_KEYS.begin(), LEDGER_TAB_KEYS.end());
+  jobs.pivots.resize(jobs.keys.size());
+  jobs.diffs.resize(jobs.keys.size());
+  for (std::size_t i = 0; i < jobs.keys.size(); ++i) {
+    jobs.tasks.emplace_back([ledger = &_df_l_for_pivot,
+                             ticked = ticked_codes(ledger_account_combos, jobs.keys[i]),
+                             pivot = &jobs.pivots[i], diff = &jobs.diffs[i]] {
+      *pivot = ledger_tab_pivot(*ledger, ticked);
+      *diff = calculate_mom_diff(*pivot);
+    });
+  }
+  return jobs;
+}
+
+void MainWindow::_store_contract_tab_pivots(SubTabJobs& jobs) {
+  for (std::size_t i = 0; i < jobs.keys.size(); ++i) {
+    _contract_tab_pivots[jobs.keys[i]] = std::move(jobs.pivots[i]);
+  }
+}
+
+void MainWindow::_store_ledger_tab_pivots(SubTabJobs& jobs) {
+  for (std::size_t i = 0; i < jobs.keys.size(); ++i) {
+    _ledger_tab_pivots[jobs.keys[i]] = std::move(jobs.pivots[i]);
+    _ledger_tab_diffs[jobs.keys[i]] = std::move(jobs.diffs[i]);
+  }
 }
 
 void MainWindow::_rebuild_all_contract_tab_pivots() {
-  for (std::string_view key : CONTRACT_TAB_KEYS) {
-    _contract_tab_pivots[key] = _build_contract_tab_pivot(key);
-  }
+  SubTabJobs jobs = _contract_tab_pivot_jobs();
+  run_concurrently(jobs.tasks);
+  _store_contract_tab_pivots(jobs);
 }
 
 void MainWindow::_rebuild_all_ledger_tab_pivots() {
-  for (std::string_view key : LEDGER_TAB_KEYS) {
-    Table pivot = _build_ledger_tab_pivot(key);
-    Table diff = calculate_mom_diff(pivot);
-    _ledger_tab_pivots[key] = std::move(pivot);
-    _ledger_tab_diffs[key] = std::move(diff);
-  }
+  SubTabJobs jobs = _ledger_tab_pivot_jobs();
+  run_concurrently(jobs.tasks);
+  _store_ledger_tab_pivots(jobs);
 }
 
 void MainWindow::_on_contract_filter_changed(std::string_view key) {

@@ -5,12 +5,17 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QTreeView>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
+#include "analytics/months.h"
+#include "core/concurrent.h"
 #include "models/summary_builder.h"
 #include "models/tree_builder.h"
 #include "ui/active_rows.h"
 #include "ui/column_fit.h"
-#include "analytics/months.h"
 #include "ui/main_window.h"
 #include "ui/model_install.h"
 #include "ui/month_range.h"
@@ -48,19 +53,16 @@ bool has_key_columns(const Table& table) {
 
 // The tree of the active rows of `source` over the visible months. The rows are not copied out
 // of the pivot, and the pivot's layout is made once for all the refreshes it sees.
-std::unique_ptr<QAbstractItemModel> active_rows_model(const MainWindow& window, const Table& source,
-                                                      PivotLayoutCache& layouts,
-                                                      const MonthLabel& highlight_m,
-                                                      const std::vector<MonthLabel>& visible,
-                                                      bool is_diff, const TreeOptions& options) {
+PreparedTree active_rows_tree(const Table& source, PivotLayoutCache& layouts,
+                              const MonthLabel& highlight_m, const std::vector<MonthLabel>& visible,
+                              bool is_diff, const TreeOptions& options) {
   if (!has_key_columns(source)) {
-    return build_qt_model(window.filter_active_rows(source, visible, is_diff), highlight_m,
-                          visible, options);
+    return prepare_tree(keep_active_rows(source, visible, is_diff), highlight_m, visible, options);
   }
   const std::vector<std::size_t> rows = active_rows(source, visible, is_diff);
   const std::shared_ptr<const PivotLayout> layout =
       rows.empty() ? nullptr : layouts.layout_of(source);
-  return build_qt_model_of_rows(source, layout.get(), rows, highlight_m, visible, options);
+  return prepare_tree_of_rows(source, layout.get(), rows, highlight_m, visible, options);
 }
 
 // Installs the tree model with the tree's expanded rows kept.
@@ -72,6 +74,76 @@ void replace_tree_model(const MainWindow& window, QTreeView& tree,
   // Total figures are drawn in a larger bold font than the column's other cells.
   fit_columns_to_total_row(tree);
   window._restore_expanded(&tree, expanded);
+}
+
+// One sub-tab's refresh: what it needs is read from the window first; its tree can then be
+// prepared on any thread, as long as the window's tables stay as they are; the model is made and
+// installed on the GUI thread.
+struct TabRefresh {
+  QTreeView* tree = nullptr;
+  std::function<PreparedTree()> prepare;
+};
+
+void install(const MainWindow& window, const TabRefresh& refresh, PreparedTree prepared) {
+  replace_tree_model(window, *refresh.tree, make_tree_model(std::move(prepared)));
+}
+
+// `layouts` must hold an entry for the key already: adding one could move the others.
+std::optional<TabRefresh> contract_tab_refresh(MainWindow& window, std::string_view key) {
+  QTreeView* const* tree = window.contract_trees.find(key);
+  if (tree == nullptr) return std::nullopt;
+  const Table* source = &table_of(window._contract_tab_pivots, key);
+  PivotLayoutCache* layouts = window._contract_tab_layouts.find(key);
+  return TabRefresh{*tree, [source, layouts, visible_months = window.get_visible_range(),
+                            highlight_m = window.period_selector->currentText().toStdString()] {
+                      return active_rows_tree(*source, *layouts, highlight_m, visible_months, false,
+                                              {});
+                    }};
+}
+
+std::optional<TabRefresh> ledger_tab_refresh(
+    MainWindow& window, std::string_view key,
+    const std::shared_ptr<const AssignmentKeySet>& assigned_refs) {
+  QTreeView* const* tree = window.ledger_trees.find(key);
+  if (tree == nullptr) return std::nullopt;
+  const MonthLabel highlight_m = window.period_selector->currentText().toStdString();
+  const bool use_diff = window.check_diff->isChecked();
+  const Table* source =
+      &table_of(use_diff ? window._ledger_tab_diffs : window._ledger_tab_pivots, key);
+
+  const bool is_ms = key == "MS";
+  std::shared_ptr<const DiscrepancyColors> discrepancy_colors;
+  if (is_ms && window.check_highlight->isChecked()) {
+    discrepancy_colors =
+        std::make_shared<const DiscrepancyColors>(window._compute_discrepancy_colors(highlight_m));
+  }
+  TreeOptions options;
+  options.is_ledger = true;
+  options.is_diff_view = use_diff;
+  options.reference_totals = discrepancy_colors.get();
+  options.category_map = is_ms ? &window.category_map : nullptr;
+  options.manual_keys = is_ms ? &window.manual_override_keys : nullptr;
+  options.assigned_refs = assigned_refs.get();
+  PivotLayoutCache* layouts =
+      (use_diff ? window._ledger_diff_layouts : window._ledger_tab_layouts).find(key);
+  return TabRefresh{*tree, [source, layouts, highlight_m, use_diff, options, discrepancy_colors,
+                            assigned_refs, visible_months = window.get_visible_range()] {
+                      return active_rows_tree(*source, *layouts, highlight_m, visible_months,
+                                              use_diff, options);
+                    }};
+}
+
+std::shared_ptr<const AssignmentKeySet> assigned_keys_of(const MainWindow& window) {
+  return std::make_shared<const AssignmentKeySet>(assigned_keys(window.ledger_assignments));
+}
+
+// Entries for every key, so that pointers to them stay put while the refreshes run.
+void ensure_layout_entries(MainWindow& window) {
+  for (std::string_view key : CONTRACT_TAB_KEYS) (void)window._contract_tab_layouts[key];
+  for (std::string_view key : LEDGER_TAB_KEYS) {
+    (void)window._ledger_tab_layouts[key];
+    (void)window._ledger_diff_layouts[key];
+  }
 }
 
 }  // namespace
@@ -102,8 +174,27 @@ void MainWindow::update_views() {
                                           to_selector->currentText().toStdString());
   lbl_status->setText(reversed ? REVERSED_RANGE_MARK : QString());
 
-  for (std::string_view key : CONTRACT_TAB_KEYS) _refresh_contract_tab(key);
-  for (std::string_view key : LEDGER_TAB_KEYS) _refresh_ledger_tab(key);
+  // Each sub-tab's tree is prepared on a thread of its own; the models are installed here.
+  ensure_layout_entries(*this);
+  const std::shared_ptr<const AssignmentKeySet> assigned_refs = assigned_keys_of(*this);
+  std::vector<TabRefresh> refreshes;
+  for (std::string_view key : CONTRACT_TAB_KEYS) {
+    if (auto refresh = contract_tab_refresh(*this, key)) refreshes.push_back(std::move(*refresh));
+  }
+  for (std::string_view key : LEDGER_TAB_KEYS) {
+    if (auto refresh = ledger_tab_refresh(*this, key, assigned_refs)) {
+      refreshes.push_back(std::move(*refresh));
+    }
+  }
+  std::vector<std::optional<PreparedTree>> prepared(refreshes.size());
+  std::vector<std::function<void()>> tasks;
+  for (std::size_t i = 0; i < refreshes.size(); ++i) {
+    tasks.emplace_back([&refreshes, &prepared, i] { prepared[i] = refreshes[i].prepare(); });
+  }
+  run_concurrently(tasks);
+  for (std::size_t i = 0; i < refreshes.size(); ++i) {
+    install(*this, refreshes[i], std::move(*prepared[i]));
+  }
 
   install_model(*tree_summary, build_category_summary_model(
                                    category_map, p_l_diff ? &*p_l_diff : nullptr, visible_months));
@@ -112,42 +203,17 @@ void MainWindow::update_views() {
 }
 
 void MainWindow::_refresh_contract_tab(std::string_view key) {
-  QTreeView* const* tree = contract_trees.find(key);
-  if (tree == nullptr) return;
-  const std::vector<MonthLabel> visible_months = get_visible_range();
-  const MonthLabel highlight_m = period_selector->currentText().toStdString();
-  replace_tree_model(*this, **tree,
-                     active_rows_model(*this, table_of(_contract_tab_pivots, key),
-                                       _contract_tab_layouts[key], highlight_m, visible_months,
-                                       false, TreeOptions{}));
+  ensure_layout_entries(*this);
+  if (const auto refresh = contract_tab_refresh(*this, key)) {
+    install(*this, *refresh, refresh->prepare());
+  }
 }
 
 void MainWindow::_refresh_ledger_tab(std::string_view key) {
-  QTreeView* const* tree = ledger_trees.find(key);
-  if (tree == nullptr) return;
-  const std::vector<MonthLabel> visible_months = get_visible_range();
-  const MonthLabel highlight_m = period_selector->currentText().toStdString();
-  const bool use_diff = check_diff->isChecked();
-  const Table& source = table_of(use_diff ? _ledger_tab_diffs : _ledger_tab_pivots, key);
-
-  const bool is_ms = key == "MS";
-  std::optional<DiscrepancyColors> discrepancy_colors;
-  if (is_ms && check_highlight->isChecked()) {
-    discrepancy_colors = _compute_discrepancy_colors(highlight_m);
+  ensure_layout_entries(*this);
+  if (const auto refresh = ledger_tab_refresh(*this, key, assigned_keys_of(*this))) {
+    install(*this, *refresh, refresh->prepare());
   }
-  const AssignmentKeySet assigned_refs = assigned_keys(ledger_assignments);
-
-  TreeOptions options;
-  options.is_ledger = true;
-  options.is_diff_view = use_diff;
-  options.reference_totals = discrepancy_colors ? &*discrepancy_colors : nullptr;
-  options.category_map = is_ms ? &category_map : nullptr;
-  options.manual_keys = is_ms ? &manual_override_keys : nullptr;
-  options.assigned_refs = &assigned_refs;
-  PivotLayoutCache& layouts = (use_diff ? _ledger_diff_layouts : _ledger_tab_layouts)[key];
-  replace_tree_model(*this, **tree,
-                     active_rows_model(*this, source, layouts, highlight_m, visible_months,
-                                       use_diff, options));
 }
 
 }  // namespace corvanta

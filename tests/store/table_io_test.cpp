@@ -111,3 +111,52 @@ TEST_F(TableIo, NamesWithQuotesAndSqlStayNames) {
 
 }  // namespace
 }  // namespace corvanta
+
+namespace corvanta {
+namespace {
+
+class ReadInParts : public testing::StoreTest {
+ protected:
+  void SetUp() override { std::filesystem::create_directories(DATA_DIR); }
+
+  // Enough rows to be split, with rowid gaps from deleted rows and a few of every cell type.
+  static void fill(Connection& db, std::string_view columns) {
+    db.execute("CREATE TABLE t (" + std::string(columns) + ")");
+    db.execute(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120000) "
+        "INSERT INTO t (a, b) SELECT i, CASE i % 4 WHEN 0 THEN NULL WHEN 1 THEN i * 0.5 "
+        "WHEN 2 THEN 'text ' || (i % 97) ELSE i END FROM n");
+    db.execute("DELETE FROM t WHERE a BETWEEN 30000 AND 45000 OR a % 1000 = 7");
+  }
+};
+
+TEST_F(ReadInParts, GivesWhatOneReadGives) {
+  Connection db(DB_PATH);
+  fill(db, "a, b");
+  const Table whole = read_query(db, "SELECT a, b FROM t");
+  for (const int parts : {1, 2, 3, 8}) {
+    const Table split = read_table_in_parts(db, "SELECT a, b FROM t", "t", parts);
+    ASSERT_EQ(split.names(), whole.names()) << parts << " parts";
+    EXPECT_TRUE(split.column(0) == whole.column(0)) << parts << " parts";
+    EXPECT_TRUE(split.column(1) == whole.column(1)) << parts << " parts";
+  }
+}
+
+TEST_F(ReadInParts, AColumnHidingTheRowidIsReadWhole) {
+  Connection db(DB_PATH);
+  fill(db, "a, b, _ROWID_");
+  db.execute("UPDATE t SET _rowid_ = 0");
+  const Table split = read_table_in_parts(db, "SELECT a, b FROM t", "t", 4);
+  const Table whole = read_query(db, "SELECT a, b FROM t");
+  EXPECT_TRUE(split.column(0) == whole.column(0));
+  EXPECT_EQ(read_table_in_parts(db, "SELECT a FROM t WHERE 0", "t", 4).cols(), 1U);
+}
+
+TEST_F(ReadInParts, AFailingPartFailsTheRead) {
+  Connection db(DB_PATH);
+  fill(db, "a, b");
+  EXPECT_THROW((void)read_table_in_parts(db, "SELECT a, missing FROM t", "t", 4), DatabaseError);
+}
+
+}  // namespace
+}  // namespace corvanta
