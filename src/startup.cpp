@@ -57,9 +57,10 @@ void bring_up_data_libraries() {
   }
   tzset();
   // The pipeline and the refresh compute on worker threads and free their tables on this one.
-  // With one malloc arena per thread, memory freed that way stays with arenas the next workers
-  // may not use, and a long session would hold twice what it needs; two arenas keep it close.
-  (void)mallopt(M_ARENA_MAX, 2);
+  // With an arena per thread (glibc allows eight per core), memory freed that way stays spread
+  // over arenas the next workers may not use; a few arenas bound that, and more than two keep
+  // the GUI thread from waiting on the workers' allocations.
+  (void)mallopt(M_ARENA_MAX, 8);
 }
 
 void raise_default_font() {

@@ -1,6 +1,7 @@
 #include "analytics/pivots.h"
 
 #include <charconv>
+#include <functional>
 #include <unordered_set>
 
 #include "analytics/column_values.h"
@@ -8,12 +9,16 @@
 #include "analytics/month_pivot.h"
 #include "analytics/months.h"
 #include "analytics/text_checks.h"
+#include "core/concurrent.h"
 #include "core/definitions.h"
 #include "table/ops.h"
 #include "table/ranked_groups.h"
 
 namespace corvanta {
 namespace {
+
+// Below this many rows a pivot's months are computed one after another: threads cost more.
+constexpr std::size_t kRowsWorthThreads = 50'000;
 
 const std::vector<std::string>& contract_index_cols() {
   static const std::vector<std::string> cols(CONTRACT_INDEX_COLS.begin(),
@@ -103,24 +108,33 @@ Table calculate_mom_diff(const Table& df) {
       out.add_column(df.name(c), df.column(c));
     }
   }
+  // Each month's changes depend only on it and the month before: large pivots compute them side
+  // by side. A failure is the one of the earliest month, as one pass in order would find it.
+  std::vector<Cells> changes(month_cols.size());
+  std::vector<std::function<void()>> tasks;
+  for (std::size_t m = 0; m < month_cols.size(); ++m) {
+    tasks.emplace_back([&df, &month_cols, &changes, m] {
+      const std::string& name = df.name(month_cols[m]);
+      const Cells& current = df.column(month_cols[m]);
+      if (m == 0) {
+        (void)numeric_values(current, name);  // the first month is kept, but must be amounts too
+        return;
+      }
+      const Cells& previous = df.column(month_cols[m - 1]);
+      Cells& change = changes[m];
+      change.reserve(current.size());
+      for (std::size_t r = 0; r < current.size(); ++r) {
+        if (!current[r].is_number() || !previous[r].is_number()) {
+          throw TableError("non-numeric value in column '" + name + "'");
+        }
+        change.push_back(Value::real(number_of(current[r]) - number_of(previous[r])));
+      }
+    });
+  }
+  run_concurrently_if(df.rows() >= kRowsWorthThreads, tasks);
   for (std::size_t m = 0; m < month_cols.size(); ++m) {
     const std::string& name = df.name(month_cols[m]);
-    const Cells& current = df.column(month_cols[m]);
-    if (m == 0) {
-      (void)numeric_values(current, name);  // the first month is kept, but must be amounts too
-      out.add_column(name, current);
-      continue;
-    }
-    const Cells& previous = df.column(month_cols[m - 1]);
-    Cells change;
-    change.reserve(current.size());
-    for (std::size_t r = 0; r < current.size(); ++r) {
-      if (!current[r].is_number() || !previous[r].is_number()) {
-        throw TableError("non-numeric value in column '" + name + "'");
-      }
-      change.push_back(Value::real(number_of(current[r]) - number_of(previous[r])));
-    }
-    out.add_column(name, std::move(change));
+    out.add_column(name, m == 0 ? df.column(month_cols[m]) : std::move(changes[m]));
   }
   return out;
 }

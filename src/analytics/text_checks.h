@@ -2,9 +2,13 @@
 // Small text rules the analytics share: trimming, the terminated-status test, the null-like texts
 // of healing and the sentinel a key column takes.
 
+#include <algorithm>
+#include <cstddef>
+#include <functional>
 #include <string_view>
 #include <vector>
 
+#include "core/concurrent.h"
 #include "table/value.h"
 #include "table/value_index.h"
 
@@ -41,16 +45,33 @@ class TextForms {
 
 // `test` of the text form of every cell (null for a null cell), asked once per distinct text:
 // statuses, items and flags repeat a lot, and reading a text costs more than looking it up.
+// A long column is split into parts tested side by side, so `test` must only read.
 template <typename Test>
 [[nodiscard]] std::vector<char> test_texts(const std::vector<Value>& cells, Test&& test) {
-  ValueIndex seen{ValueMatch::Exact};  // 1 and 1.0 have different texts
-  std::vector<char> answers;
   std::vector<char> out(cells.size());
-  for (std::size_t r = 0; r < cells.size(); ++r) {
-    const std::uint32_t id = seen.insert(cells[r]);
-    if (id == answers.size()) answers.push_back(test(text_form(cells[r])) ? 1 : 0);
-    out[r] = answers[id];
+  const auto test_rows = [&cells, &test, &out](std::size_t from, std::size_t to) {
+    ValueIndex seen{ValueMatch::Exact};  // 1 and 1.0 have different texts
+    std::vector<char> answers;
+    for (std::size_t r = from; r < to; ++r) {
+      const std::uint32_t id = seen.insert(cells[r]);
+      if (id == answers.size()) answers.push_back(test(text_form(cells[r])) ? 1 : 0);
+      out[r] = answers[id];
+    }
+  };
+  constexpr std::size_t kRowsPerPart = std::size_t{1} << 17;
+  constexpr std::size_t kMostParts = 8;
+  const std::size_t parts = std::min(kMostParts, cells.size() / kRowsPerPart);
+  if (parts < 2) {
+    test_rows(0, cells.size());
+    return out;
   }
+  std::vector<std::function<void()>> tasks;
+  for (std::size_t p = 0; p < parts; ++p) {
+    const std::size_t from = cells.size() * p / parts;
+    const std::size_t to = cells.size() * (p + 1) / parts;
+    tasks.emplace_back([&test_rows, from, to] { test_rows(from, to); });
+  }
+  run_concurrently(tasks);
   return out;
 }
 

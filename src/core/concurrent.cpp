@@ -40,4 +40,12 @@ void run_concurrently(const std::vector<std::function<void()>>& tasks) {
   }
 }
 
+void run_concurrently_if(bool side_by_side, const std::vector<std::function<void()>>& tasks) {
+  if (side_by_side) {
+    run_concurrently(tasks);
+    return;
+  }
+  for (const std::function<void()>& task : tasks) task();
+}
+
 }  // namespace corvanta

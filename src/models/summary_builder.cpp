@@ -18,14 +18,13 @@ QString row_text(CategoryCode code, std::string_view label) {
 
 }  // namespace
 
-std::unique_ptr<QAbstractItemModel> build_category_summary_model(
-    const CategoryMap& category_map, const Table* p_l_diff,
-    const std::vector<MonthLabel>& visible_months) {
+PreparedTree prepare_category_summary(const CategoryMap& category_map, const Table* p_l_diff,
+                                      const std::vector<MonthLabel>& visible_months) {
   QStringList headers{QStringLiteral("Category")};
   for (const MonthLabel& month : visible_months) headers.push_back(QString::fromStdString(month));
   std::unique_ptr<Node> root = make_root();
   const auto model = [&] {
-    return std::make_unique<detail::MRRModel>(std::move(root), std::move(headers), visible_months);
+    return PreparedTree(std::move(root), std::move(headers), visible_months);
   };
   if (p_l_diff == nullptr || p_l_diff->empty() || visible_months.empty()) return model();
 
@@ -57,6 +56,12 @@ std::unique_ptr<QAbstractItemModel> build_category_summary_model(
   add_child(*root, NodeKind::SummaryTotal,
             SummaryTotalInfo{MonthValues(std::move(totals_by_month))});
   return model();
+}
+
+std::unique_ptr<QAbstractItemModel> build_category_summary_model(
+    const CategoryMap& category_map, const Table* p_l_diff,
+    const std::vector<MonthLabel>& visible_months) {
+  return make_tree_model(prepare_category_summary(category_map, p_l_diff, visible_months));
 }
 
 }  // namespace corvanta

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/types.h"
+#include "models/prepared_tree.h"
 #include "table/table.h"
 
 namespace corvanta {
@@ -16,5 +17,9 @@ namespace corvanta {
 [[nodiscard]] std::unique_ptr<QAbstractItemModel> build_category_summary_model(
     const CategoryMap& category_map, const Table* p_l_diff,
     const std::vector<MonthLabel>& visible_months);
+// The same in two steps: prepared on any thread, made into its model on the GUI thread.
+[[nodiscard]] PreparedTree prepare_category_summary(const CategoryMap& category_map,
+                                                    const Table* p_l_diff,
+                                                    const std::vector<MonthLabel>& visible_months);
 
 }  // namespace corvanta

@@ -471,56 +471,32 @@ class TreeMaker final : public ChildMaker {
 
 }  // namespace
 
-struct PreparedTree::Parts {
-  std::unique_ptr<Node> root;
-  QStringList headers;
-  std::vector<MonthLabel> visible_months;
-  const OverrideKeySet* manual_keys = nullptr;  // copied by the model
-  std::shared_ptr<const ChildMaker> maker;
-};
-
 namespace {
 
 PreparedTree prepare(const Table& pivot_df, const RowSet& rows, bool any_rows,
                      const std::function<detail::ContractLayout()>& layout,
                      std::optional<std::size_t> highlight_col, std::size_t shown_cols,
                      const std::vector<MonthLabel>& visible_months, const TreeOptions& options) {
-  auto parts = std::make_unique<PreparedTree::Parts>();
-  parts->headers = QStringList{QStringLiteral("Name")};
-  for (const MonthLabel& month : visible_months) {
-    parts->headers.push_back(QString::fromStdString(month));
-  }
-  parts->root = make_root();
-  parts->visible_months = visible_months;
-  parts->manual_keys = options.manual_keys;
+  QStringList headers{QStringLiteral("Name")};
+  for (const MonthLabel& month : visible_months) headers.push_back(QString::fromStdString(month));
+  std::unique_ptr<Node> root = make_root();
+  std::shared_ptr<const ChildMaker> maker;
 
   if (any_rows) {
     if (shown_cols <= kDetailKey)
       throw TableError("a month pivot needs five key columns, got " + std::to_string(shown_cols));
     auto tree = std::make_shared<TreeMaker>(
         pivot_df, group_pivot(pivot_df, layout(), rows, highlight_col, visible_months), options);
-    tree->add_customers(*parts->root, options);
+    tree->add_customers(*root, options);
     // Summed over every row, also those the difference view hides.
-    add_child(*parts->root, NodeKind::Total, TotalInfo{tree->grand_totals()});
-    parts->maker = std::move(tree);
+    add_child(*root, NodeKind::Total, TotalInfo{tree->grand_totals()});
+    maker = std::move(tree);
   }
-  return PreparedTree(std::move(parts));
+  return PreparedTree(std::move(root), std::move(headers), visible_months, options.manual_keys,
+                      std::move(maker));
 }
 
 }  // namespace
-
-PreparedTree::PreparedTree(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
-PreparedTree::PreparedTree(PreparedTree&&) noexcept = default;
-PreparedTree& PreparedTree::operator=(PreparedTree&&) noexcept = default;
-PreparedTree::~PreparedTree() = default;
-
-std::unique_ptr<QAbstractItemModel> make_tree_model(PreparedTree tree) {
-  if (!tree.parts_) throw std::invalid_argument("a tree can be made into a model only once");
-  PreparedTree::Parts& parts = *tree.parts_;
-  return std::make_unique<detail::MRRModel>(std::move(parts.root), std::move(parts.headers),
-                                            std::move(parts.visible_months), parts.manual_keys,
-                                            nullptr, std::move(parts.maker));
-}
 
 struct PivotLayout {
   detail::ContractLayout rows;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/types.h"
+#include "models/prepared_tree.h"
 #include "table/table.h"
 
 namespace corvanta {
@@ -60,22 +61,6 @@ class PivotLayoutCache {
     const MonthLabel& selected_highlight_month, const std::vector<MonthLabel>& visible_months,
     const TreeOptions& options = {});
 
-// A tree made ready for its model: every node and figure of a build, but not yet the Qt object.
-// Preparing reads only its inputs, so trees can be prepared side by side on worker threads; the
-// model is then made on the GUI thread by make_tree_model.
-class PreparedTree {
- public:
-  struct Parts;
-  explicit PreparedTree(std::unique_ptr<Parts> parts);
-  PreparedTree(PreparedTree&&) noexcept;
-  PreparedTree& operator=(PreparedTree&&) noexcept;
-  ~PreparedTree();
-
- private:
-  friend std::unique_ptr<QAbstractItemModel> make_tree_model(PreparedTree tree);
-  std::unique_ptr<Parts> parts_;
-};
-
 // What build_qt_model and build_qt_model_of_rows build, split into these two steps.
 [[nodiscard]] PreparedTree prepare_tree(const Table& pivot_df,
                                         const MonthLabel& selected_highlight_month,
@@ -86,7 +71,4 @@ class PreparedTree {
                                                 const MonthLabel& selected_highlight_month,
                                                 const std::vector<MonthLabel>& visible_months,
                                                 const TreeOptions& options = {});
-// The parentless model over a prepared tree; call on the GUI thread.
-[[nodiscard]] std::unique_ptr<QAbstractItemModel> make_tree_model(PreparedTree tree);
-
 }  // namespace corvanta

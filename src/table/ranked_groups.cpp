@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <string_view>
 
+#include "core/concurrent.h"
 #include "table/value_index.h"
 
 namespace corvanta {
 namespace {
 
 constexpr std::uint32_t kNoGroup = std::numeric_limits<std::uint32_t>::max();
+// Below this many rows numbering the key columns one after another is quicker than threads.
+constexpr std::size_t kRowsWorthThreads = 100'000;
 
 // A value ready for sorting. Texts carry their first 32 bytes big-endian, so most comparisons
 // never reach the text pool (whose strings lie far apart in memory): names often share their
@@ -148,23 +152,30 @@ void counting_sort(std::vector<std::uint32_t>& order, const std::vector<std::uin
 Groups ranked_groups(const Table& table, std::span<const std::size_t> key_cols,
                      const std::size_t* rows, std::size_t row_count, bool all_rows) {
   auto row_at = [&](std::size_t i) { return all_rows ? i : rows[i]; };
-  std::vector<Ranks> ranks;
-  ranks.reserve(key_cols.size());
-  Cells gathered;
-  for (std::size_t c : key_cols) {
-    const Cells& column = table.column(c);
-    if (!all_rows) {
-      gathered.resize(row_count);
-      for (std::size_t i = 0; i < row_count; ++i) gathered[i] = column[rows[i]];
-    }
-    const Cells& keys = all_rows ? column : gathered;
-    if (!compare_equal_means_same_key(keys)) {
-      // Keys that compare equal without being equal: leave it to the general sorted grouping.
-      return all_rows ? group_rows(table, key_cols, GroupOrder::Sorted)
-                      : group_rows(table, key_cols, GroupOrder::Sorted,
-                                   std::span<const std::size_t>(rows, row_count));
-    }
-    ranks.push_back(rank_cells(keys));
+  // Each key column is numbered on its own; for large tables the columns are numbered side by side.
+  std::vector<Ranks> ranks(key_cols.size());
+  std::vector<char> plain(key_cols.size(), 0);
+  std::vector<std::function<void()>> tasks;
+  for (std::size_t k = 0; k < key_cols.size(); ++k) {
+    tasks.emplace_back([&, k] {
+      const Cells& column = table.column(key_cols[k]);
+      Cells gathered;
+      if (!all_rows) {
+        gathered.resize(row_count);
+        for (std::size_t i = 0; i < row_count; ++i) gathered[i] = column[rows[i]];
+      }
+      const Cells& keys = all_rows ? column : gathered;
+      if (!compare_equal_means_same_key(keys)) return;
+      plain[k] = 1;
+      ranks[k] = rank_cells(keys);
+    });
+  }
+  run_concurrently_if(row_count >= kRowsWorthThreads, tasks);
+  if (std::find(plain.begin(), plain.end(), 0) != plain.end()) {
+    // Keys that compare equal without being equal: leave it to the general sorted grouping.
+    return all_rows ? group_rows(table, key_cols, GroupOrder::Sorted)
+                    : group_rows(table, key_cols, GroupOrder::Sorted,
+                                 std::span<const std::size_t>(rows, row_count));
   }
   // Least significant key first; each pass is stable, so equal keys keep their row order.
   std::vector<std::uint32_t> order(row_count);

@@ -1,8 +1,17 @@
 #include "table/table.h"
 
 #include <algorithm>
+#include <functional>
+
+#include "core/concurrent.h"
 
 namespace corvanta {
+namespace {
+
+// Below this many rows copying the columns one after another is quicker than threads.
+constexpr std::size_t kRowsWorthThreads = 100'000;
+
+}  // namespace
 
 std::optional<std::size_t> Table::find(std::string_view name) const noexcept {
   for (std::size_t c = 0; c < names_.size(); ++c) {
@@ -67,13 +76,19 @@ Table Table::take_rows(std::span<const std::size_t> rows) const {
   Table out;
   out.names_ = names_;
   out.rows_ = rows.size();
-  out.columns_.reserve(columns_.size());
-  for (const auto& column : columns_) {
-    auto taken = std::make_shared<Cells>();
-    taken->reserve(rows.size());
-    for (std::size_t r : rows) taken->push_back((*column)[r]);
-    out.columns_.push_back(std::move(taken));
+  out.columns_.resize(columns_.size());
+  // Columns are copied independently; a large copy is spread over threads.
+  std::vector<std::function<void()>> tasks;
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    tasks.emplace_back([this, &out, rows, c] {
+      auto taken = std::make_shared<Cells>();
+      taken->reserve(rows.size());
+      const Cells& column = *columns_[c];
+      for (std::size_t r : rows) taken->push_back(column[r]);
+      out.columns_[c] = std::move(taken);
+    });
   }
+  run_concurrently_if(rows.size() >= kRowsWorthThreads && tasks.size() > 1, tasks);
   return out;
 }
 

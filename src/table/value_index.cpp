@@ -29,6 +29,13 @@ bool ValueIndex::equal(const Value& a, const Value& b) const noexcept {
 }
 
 std::uint32_t ValueIndex::insert(const Value& v) {
+  if (last_id_ != kNone && equal(last_, v)) return last_id_;
+  last_ = v;
+  last_id_ = insert_new(v);
+  return last_id_;
+}
+
+std::uint32_t ValueIndex::insert_new(const Value& v) {
   if ((values_.size() + 1) * 2 > slots_.size()) grow();
   const std::uint32_t hash = index_hash(v);
   const std::size_t mask = slots_.size() - 1;

@@ -30,6 +30,9 @@ class ValueIndex {
   [[nodiscard]] std::size_t size() const noexcept { return values_.size(); }
 
  private:
+  // The hash-table part of insert.
+  [[nodiscard]] std::uint32_t insert_new(const Value& v);
+
   struct Slot {
     Value value;
     std::uint32_t hash = 0;
@@ -41,6 +44,9 @@ class ValueIndex {
   ValueMatch match_;
   std::vector<Slot> slots_ = std::vector<Slot>(16);
   std::vector<Value> values_;
+  // The value of the last insert and its id: columns often repeat a value on neighbouring rows.
+  Value last_;
+  std::uint32_t last_id_ = kNone;
 };
 
 // The number of every cell's value; `index` receives the distinct values.

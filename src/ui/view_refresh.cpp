@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QTreeView>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -186,18 +187,18 @@ void MainWindow::update_views() {
       refreshes.push_back(std::move(*refresh));
     }
   }
-  std::vector<std::optional<PreparedTree>> prepared(refreshes.size());
-  std::vector<std::function<void()>> tasks;
+  // Every tree and the summary are prepared side by side; each tree is installed as soon as it is
+  // ready, in tab order, while the later ones are still being prepared.
+  std::vector<std::future<PreparedTree>> prepared;
+  prepared.reserve(refreshes.size());
+  for (const TabRefresh& refresh : refreshes) prepared.push_back(start_task(refresh.prepare));
+  std::future<PreparedTree> summary = start_task([this, &visible_months] {
+    return prepare_category_summary(category_map, p_l_diff ? &*p_l_diff : nullptr, visible_months);
+  });
   for (std::size_t i = 0; i < refreshes.size(); ++i) {
-    tasks.emplace_back([&refreshes, &prepared, i] { prepared[i] = refreshes[i].prepare(); });
+    install(*this, refreshes[i], prepared[i].get());
   }
-  run_concurrently(tasks);
-  for (std::size_t i = 0; i < refreshes.size(); ++i) {
-    install(*this, refreshes[i], std::move(*prepared[i]));
-  }
-
-  install_model(*tree_summary, build_category_summary_model(
-                                   category_map, p_l_diff ? &*p_l_diff : nullptr, visible_months));
+  install_model(*tree_summary, make_tree_model(summary.get()));
   tree_summary->resizeColumnToContents(0);
   fit_columns_to_total_row(*tree_summary);
 }

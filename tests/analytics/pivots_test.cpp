@@ -184,6 +184,34 @@ TEST(CalculateMomDiff, KeyColumnsComeFirstAndEmptyTablesStayEmpty) {
   EXPECT_EQ(calculate_mom_diff(keys_only), keys_only);
 }
 
+TEST(CalculateMomDiff, LargePivotsGiveTheSameChangesAndTheEarliestFailure) {
+  // Enough rows for the months to be computed side by side.
+  constexpr std::size_t kRows = 60'000;
+  Cells ids, jan, feb, mar;
+  for (std::size_t r = 0; r < kRows; ++r) {
+    ids.push_back(Value::integer(static_cast<std::int64_t>(r)));
+    jan.push_back(R(static_cast<double>(r % 7)));
+    feb.push_back(R(static_cast<double>(r % 5) * 1.5));
+    mar.push_back(R(static_cast<double>(r % 3) - 2.0));
+  }
+  Table pivot =
+      make_table({{"customer_id", ids}, {"2024-01", jan}, {"2024-02", feb}, {"2024-03", mar}});
+  const Table diff = calculate_mom_diff(pivot);
+  for (std::size_t r = 0; r < kRows; r += 997) {
+    EXPECT_EQ(diff.at(r, 2).as_real(), feb[r].as_real() - jan[r].as_real()) << r;
+    EXPECT_EQ(diff.at(r, 3).as_real(), mar[r].as_real() - feb[r].as_real()) << r;
+  }
+  // Texts in two months: the failure names the earlier one, as a pass in order would.
+  pivot.mutable_column("2024-03")[kRows - 1] = T("x");
+  pivot.mutable_column("2024-02")[kRows - 1] = T("y");
+  try {
+    (void)calculate_mom_diff(pivot);
+    FAIL() << "no failure";
+  } catch (const TableError& e) {
+    EXPECT_EQ(std::string(e.what()), "non-numeric value in column '2024-02'");
+  }
+}
+
 // One contract line per row.
 struct Line {
   Value customer_id, line_number, item, date, amount, status, mrr_category;

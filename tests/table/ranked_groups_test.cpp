@@ -67,6 +67,9 @@ TEST(GroupRowsRanked, AgreesWithSortedGrouping) {
   }
   // Mostly distinct keys, past the sample that picks sorting over numbering.
   expect_same_groups(random_keys(20000, 99, 100000, false), 99);
+  // Large enough for the key columns to be numbered side by side, on both paths.
+  expect_same_groups(random_keys(320000, 7, 50000, false), 7);
+  expect_same_groups(random_keys(320000, 8, 50, true), 8);
 }
 
 }  // namespace

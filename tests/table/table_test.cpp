@@ -54,6 +54,30 @@ TEST(Table, RowAndColumnSelection) {
   EXPECT_EQ(none.rows(), 0U);
 }
 
+TEST(Table, LargeSelectionsKeepEveryColumnInRowOrder) {
+  // Large enough for the columns to be copied side by side.
+  constexpr std::size_t kRows = 250'000;
+  Cells ints, texts, reals;
+  for (std::size_t r = 0; r < kRows; ++r) {
+    ints.push_back(Value::integer(static_cast<std::int64_t>(r)));
+    texts.push_back(Value::text(std::to_string(r % 101) + " t"));
+    reals.push_back(Value::real(static_cast<double>(r) / 4.0));
+  }
+  Table t;
+  t.add_column("i", ints);
+  t.add_column("t", texts);
+  t.add_column("r", reals);
+  std::vector<char> keep(kRows, 0);
+  for (std::size_t r = 0; r < kRows; r += 2) keep[r] = 1;
+  const Table half = t.filter_rows(keep);
+  ASSERT_EQ(half.rows(), kRows / 2);
+  for (std::size_t r = 0; r < half.rows(); r += 1009) {
+    EXPECT_EQ(half.at(r, 0), ints[2 * r]);
+    EXPECT_EQ(half.at(r, 1), texts[2 * r]);
+    EXPECT_EQ(half.at(r, 2), reals[2 * r]);
+  }
+}
+
 TEST(Table, WithoutColumnsHasNoRows) {
   Table t = two_by_three();
   t.drop_column("a");
