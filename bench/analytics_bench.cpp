@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "analytics/healing.h"
 #include "analytics/months.h"
 #include "analytics/pivots.h"
+#include "core/concurrent.h"
 #include "core/definitions.h"
 #include "support/bench_data.h"
 #include "table/csv_reader.h"
@@ -198,6 +200,44 @@ void BM_StartupAnalytics(benchmark::State& state) {
   }
 }
 
+// The same steps as the start-up pipeline runs them: the assignments, then every pivot and the
+// backlog side by side, then the category map.
+void BM_StartupAnalyticsSideBySide(benchmark::State& state) {
+  const Inputs& in = inputs();
+  const std::vector<ItemFilter> filters = contract_tab_filters(in.contracts);
+  for (auto _ : state) {
+    const Table df_l = apply_ledger_assignments(in.ledger, in.assignments);
+    Table p_l;
+    Table p_l_diff;
+    ContractOutputs contracts;
+    std::vector<std::function<void()>> tasks{
+        [&] {
+          p_l = build_ledger_pivot(df_l);
+          p_l_diff = calculate_mom_diff(p_l);
+        },
+        [&] { contracts = build_contract_outputs(in.contracts); },
+        [&] { benchmark::DoNotOptimize(build_backlog_data(&in.billing, PS_ITEMS_GENERAL)); },
+        [&] { benchmark::DoNotOptimize(build_backlog_data(&in.billing, PS_ITEMS_RECURRING)); },
+    };
+    for (const TabAccounts& tab : LEDGER_TAB_ACCOUNTS) {
+      tasks.emplace_back([&df_l, &tab] {
+        const Table pivot = build_ledger_pivot(df_l, texts_of(tab.accounts));
+        benchmark::DoNotOptimize(calculate_mom_diff(pivot));
+      });
+    }
+    for (const ItemFilter& filter : filters) {
+      tasks.emplace_back([&in, &filter] {
+        benchmark::DoNotOptimize(
+            pivot_contract_lines(_preprocess_contracts_df(in.contracts, filter)));
+      });
+    }
+    run_concurrently(tasks);
+    const std::vector<MonthLabel> months = month_list(contracts.p_c, p_l);
+    CategoryMap working = build_contract_category_map(&contracts.detail, months);
+    benchmark::DoNotOptimize(augment_category_map_from_ledger(working, &p_l_diff, months));
+  }
+}
+
 BENCHMARK(BM_ApplyAssignments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LedgerPivotAndDiff)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContractOutputs)->Unit(benchmark::kMillisecond);
@@ -206,6 +246,7 @@ BENCHMARK(BM_ContractTabPivots)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CategoryMap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Backlog)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupAnalytics)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupAnalyticsSideBySide)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace corvanta
