@@ -1,12 +1,14 @@
 #!/bin/sh
-# Installs the Debian 12 packages that building, running and testing Corvanta need.
+# Installs the Debian 12 packages that building, running and testing Corvanta need
+# zlib1g-dev is listed because libxlsxwriter's pkg-config file links -lz, which its -dev package
+# does not pull in.
 # Quick when everything is present: apt-get runs only for missing packages.
 set -eu
 
 PACKAGES="
   g++ make cmake pkg-config
   qt6-base-dev qt6-qpa-plugins libqt6test6
-  libsqlite3-dev libxlsxwriter-dev libcsv-dev
+  libsqlite3-dev libxlsxwriter-dev zlib1g-dev libcsv-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-openpyxl fonts-dejavu-core
   clang libclang-rt-14-dev
