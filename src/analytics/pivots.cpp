@@ -17,9 +17,6 @@
 namespace corvanta {
 namespace {
 
-// Below this many rows a pivot's months are computed one after another: threads cost more.
-constexpr std::size_t kRowsWorthThreads = 50'000;
-
 const std::vector<std::string>& contract_index_cols() {
   static const std::vector<std::string> cols(CONTRACT_INDEX_COLS.begin(),
                                              CONTRACT_INDEX_COLS.end());
@@ -131,7 +128,7 @@ Table calculate_mom_diff(const Table& df) {
       }
     });
   }
-  run_concurrently_if(df.rows() >= kRowsWorthThreads, tasks);
+  run_concurrently_if(df.rows() >= ROWS_WORTH_THREADS, tasks);
   for (std::size_t m = 0; m < month_cols.size(); ++m) {
     const std::string& name = df.name(month_cols[m]);
     out.add_column(name, m == 0 ? df.column(month_cols[m]) : std::move(changes[m]));

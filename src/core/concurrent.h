@@ -1,6 +1,7 @@
 #pragma once
 // Independent steps of a computation run side by side.
 
+#include <cstddef>
 #include <functional>
 #include <future>
 #include <system_error>
@@ -8,6 +9,10 @@
 #include <vector>
 
 namespace corvanta {
+
+// Below this many rows, splitting a step of the table layer or the analytics over threads costs
+// about what it saves.
+inline constexpr std::size_t ROWS_WORTH_THREADS = 100'000;
 
 // Runs every task, each on its own thread (the first on the calling one), and returns once all
 // have finished. A task's failure does not stop the others; afterwards the failure of the first

@@ -1,6 +1,5 @@
 #include "store/decisions.h"
 
-#include <filesystem>
 #include <initializer_list>
 #include <limits>
 #include <optional>
@@ -8,7 +7,7 @@
 #include <unordered_map>
 
 #include "store/connection.h"
-#include "store/paths.h"
+#include "store/database.h"
 #include "store/table_io.h"
 #include "store/updated_at.h"
 
@@ -53,11 +52,9 @@ constexpr std::string_view SAVE_LEDGER_ASSIGNMENT_SQL =
 constexpr std::string_view DELETE_LEDGER_ASSIGNMENT_SQL =
     "DELETE FROM ledger_assignments WHERE reference_no=? AND customer_id=?";
 
-Connection open_store() { return Connection(std::filesystem::path(DB_PATH)); }
-
 // Runs one statement with texts bound in order.
 void run_with_texts(std::string_view sql, std::initializer_list<std::string_view> texts) {
-  Connection db = open_store();
+  Connection db = open_database();
   Statement statement = db.prepare(sql);
   int index = 1;
   for (const std::string_view text : texts) statement.bind_text(index++, text);
@@ -66,7 +63,7 @@ void run_with_texts(std::string_view sql, std::initializer_list<std::string_view
 
 // All rows of the query; std::nullopt when the read fails. Opening is not guarded.
 std::optional<Table> read_all(std::string_view sql) {
-  Connection db = open_store();
+  Connection db = open_database();
   try {
     return read_query(db, sql);
   } catch (const DatabaseError&) {
@@ -103,7 +100,7 @@ CategoryMap load_category_overrides() {
 
 void save_category_override(const std::string& customer_id, const std::string& contract_id,
                             const std::string& month, CategoryCode category) {
-  Connection db = open_store();
+  Connection db = open_database();
   Statement save = db.prepare(SAVE_CATEGORY_OVERRIDE_SQL);
   save.bind_text(1, customer_id);
   save.bind_text(2, contract_id);

@@ -32,9 +32,6 @@ Table read_rows(Statement& query) {
   return table;
 }
 
-// Below this many rows a single read is about as quick.
-constexpr std::int64_t kRowsWorthSplitting = 50'000;
-
 struct RowidRange {
   std::int64_t first;
   std::int64_t last;
@@ -160,7 +157,8 @@ Table read_query(Connection& db, std::string_view sql, const std::vector<std::st
 Table read_table_in_parts(Connection& db, std::string_view select_sql, std::string_view table_name,
                           int parts) {
   const std::optional<RowidRange> range = rowid_range(db, table_name);
-  if (parts < 2 || !range || range->last - range->first < kRowsWorthSplitting) {
+  if (parts < 2 || !range ||
+      range->last - range->first < static_cast<std::int64_t>(ROWS_WORTH_THREADS)) {
     return read_query(db, select_sql);
   }
   const char* const file_name = sqlite3_db_filename(db.handle(), "main");

@@ -14,8 +14,6 @@ namespace corvanta {
 namespace {
 
 constexpr std::uint32_t kNoGroup = std::numeric_limits<std::uint32_t>::max();
-// Below this many rows numbering the key columns one after another is quicker than threads.
-constexpr std::size_t kRowsWorthThreads = 100'000;
 
 // A value ready for sorting. Texts carry their first 32 bytes big-endian, so most comparisons
 // never reach the text pool (whose strings lie far apart in memory): names often share their
@@ -170,7 +168,7 @@ Groups ranked_groups(const Table& table, std::span<const std::size_t> key_cols,
       ranks[k] = rank_cells(keys);
     });
   }
-  run_concurrently_if(row_count >= kRowsWorthThreads, tasks);
+  run_concurrently_if(row_count >= ROWS_WORTH_THREADS, tasks);
   if (std::find(plain.begin(), plain.end(), 0) != plain.end()) {
     // Keys that compare equal without being equal: leave it to the general sorted grouping.
     return all_rows ? group_rows(table, key_cols, GroupOrder::Sorted)

@@ -6,13 +6,6 @@
 #include "core/concurrent.h"
 
 namespace corvanta {
-namespace {
-
-// Below this many rows copying the columns one after another is quicker than threads.
-constexpr std::size_t kRowsWorthThreads = 100'000;
-
-}  // namespace
-
 std::optional<std::size_t> Table::find(std::string_view name) const noexcept {
   for (std::size_t c = 0; c < names_.size(); ++c) {
     if (names_[c] == name) return c;
@@ -88,7 +81,7 @@ Table Table::take_rows(std::span<const std::size_t> rows) const {
       out.columns_[c] = std::move(taken);
     });
   }
-  run_concurrently_if(rows.size() >= kRowsWorthThreads && tasks.size() > 1, tasks);
+  run_concurrently_if(rows.size() >= ROWS_WORTH_THREADS && tasks.size() > 1, tasks);
   return out;
 }
 

@@ -27,7 +27,6 @@
 #include "ui/main_window.h"
 #include "ui/model_install.h"
 #include "ui/month_range.h"
-#include "ui/sub_tab_jobs.h"
 #include "ui/wait_cursor.h"
 
 namespace corvanta {
@@ -119,29 +118,21 @@ void MainWindow::initial_load() {
     _ledger_tab_pivots.clear();
     _ledger_tab_diffs.clear();
 
-    // The window-wide pivots, the sub-tab pivots and the backlog tables depend only on the rows
-    // read and on the drop-downs just filled: they are computed side by side.
+    // The window-wide pivots and the backlog tables depend only on the rows read: each is
+    // computed side by side with the sub-tab pivots of its page.
     ContractOutputs contract_outputs;
     BacklogData general;
     BacklogData recurring;
-    SubTabJobs contract_tab_jobs = _contract_tab_pivot_jobs();
-    SubTabJobs ledger_tab_jobs = _ledger_tab_pivot_jobs();
-    std::vector<std::function<void()>> tasks{
-        [this] {
-          p_l = build_ledger_pivot(*_df_l_for_pivot);
-          p_l_diff = calculate_mom_diff(*p_l);
-        },
+    _rebuild_all_contract_tab_pivots({
         [&] { contract_outputs = build_contract_outputs(rows.contracts); },
         [&] { general = build_backlog_data(&rows.billing, PS_ITEMS_GENERAL); },
         [&] { recurring = build_backlog_data(&rows.billing, PS_ITEMS_RECURRING); },
-    };
-    for (SubTabJobs* jobs : {&contract_tab_jobs, &ledger_tab_jobs}) {
-      tasks.insert(tasks.end(), jobs->tasks.begin(), jobs->tasks.end());
-    }
-    run_concurrently(tasks);
+    });
+    _rebuild_all_ledger_tab_pivots({[this] {
+      p_l = build_ledger_pivot(*_df_l_for_pivot);
+      p_l_diff = calculate_mom_diff(*p_l);
+    }});
     p_c = std::move(contract_outputs.p_c);
-    _store_contract_tab_pivots(contract_tab_jobs);
-    _store_ledger_tab_pivots(ledger_tab_jobs);
 
     _backlog_df_general = std::move(general.table);
     _backlog_has_remaining_general = std::move(general.has_remaining_keys);

@@ -10,6 +10,7 @@
 #include <QModelIndex>
 #include <QPoint>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -39,7 +40,6 @@ class QWidget;
 namespace corvanta {
 
 class CheckableComboBox;
-struct SubTabJobs;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -76,13 +76,11 @@ class MainWindow : public QMainWindow {
   void _connect_filter_combos();
   [[nodiscard]] Table _build_contract_tab_pivot(std::string_view key) const;
   [[nodiscard]] Table _build_ledger_tab_pivot(std::string_view key) const;
-  void _rebuild_all_contract_tab_pivots();
-  void _rebuild_all_ledger_tab_pivots();
-  // Every sub-tab pivot of a page as independent tasks, and their results stored afterwards.
-  [[nodiscard]] SubTabJobs _contract_tab_pivot_jobs() const;
-  [[nodiscard]] SubTabJobs _ledger_tab_pivot_jobs() const;
-  void _store_contract_tab_pivots(SubTabJobs& jobs);
-  void _store_ledger_tab_pivots(SubTabJobs& jobs);
+  // Every sub-tab pivot of the page, side by side with the caller's `alongside` tasks, which
+  // must neither touch widgets nor read or write the sub-tab tables.
+  using Tasks = std::vector<std::function<void()>>;
+  void _rebuild_all_contract_tab_pivots(const Tasks& alongside = {});
+  void _rebuild_all_ledger_tab_pivots(const Tasks& alongside = {});
   void _on_contract_filter_changed(std::string_view key);
   void _on_ledger_filter_changed(std::string_view key);
   // Customer id -> tint where contracts and ledger disagree in the highlight month.

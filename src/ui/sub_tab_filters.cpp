@@ -13,7 +13,6 @@
 #include "ui/filter_codes.h"
 #include "ui/guarded.h"
 #include "ui/main_window.h"
-#include "ui/sub_tab_jobs.h"
 #include "ui/wait_cursor.h"
 
 namespace corvanta {
@@ -111,59 +110,36 @@ Table MainWindow::_build_ledger_tab_pivot(std::string_view key) const {
   return ledger_tab_pivot(_df_l_for_pivot, ticked_codes(ledger_account_combos, key));
 }
 
-// The tasks read the window's tables through pointers: those must stay unchanged until the
-// tasks have run.
-SubTabJobs MainWindow::_contract_tab_pivot_jobs() const {
-  SubTabJobs jobs;
-  jobs.keys.assign(CONTRACT_TAB_KEYS.begin(), CONTRACT_TAB_KEYS.end());
-  jobs.pivots.resize(jobs.keys.size());
-  for (std::size_t i = 0; i < jobs.keys.size(); ++i) {
-    jobs.tasks.emplace_back(
-        [raw = &_raw_df_c, ticked = ticked_codes(contract_item_combos, jobs.keys[i]),
-         pivot = &jobs.pivots[i]] { *pivot = contract_tab_pivot(*raw, ticked); });
+void MainWindow::_rebuild_all_contract_tab_pivots(const Tasks& alongside) {
+  // The ticks are read here, on the GUI thread; each sub-tab's pivot is then its own task.
+  std::vector<Table> pivots(CONTRACT_TAB_KEYS.size());
+  Tasks tasks = alongside;
+  for (std::size_t i = 0; i < CONTRACT_TAB_KEYS.size(); ++i) {
+    tasks.emplace_back([this, ticked = ticked_codes(contract_item_combos, CONTRACT_TAB_KEYS[i]),
+                        &pivot = pivots[i]] { pivot = contract_tab_pivot(_raw_df_c, ticked); });
   }
-  return jobs;
+  run_concurrently(tasks);
+  for (std::size_t i = 0; i < CONTRACT_TAB_KEYS.size(); ++i) {
+    _contract_tab_pivots[CONTRACT_TAB_KEYS[i]] = std::move(pivots[i]);
+  }
 }
 
-SubTabJobs MainWindow::_ledger_tab_pivot_jobs() const {
-  SubTabJobs jobs;
-  jobs.keys.assign(LEDGER_TAB_KEYS.begin(), LEDGER_TAB_KEYS.end());
-  jobs.pivots.resize(jobs.keys.size());
-  jobs.diffs.resize(jobs.keys.size());
-  for (std::size_t i = 0; i < jobs.keys.size(); ++i) {
-    jobs.tasks.emplace_back([ledger = &_df_l_for_pivot,
-                             ticked = ticked_codes(ledger_account_combos, jobs.keys[i]),
-                             pivot = &jobs.pivots[i], diff = &jobs.diffs[i]] {
-      *pivot = ledger_tab_pivot(*ledger, ticked);
-      *diff = calculate_mom_diff(*pivot);
+void MainWindow::_rebuild_all_ledger_tab_pivots(const Tasks& alongside) {
+  std::vector<Table> pivots(LEDGER_TAB_KEYS.size());
+  std::vector<Table> diffs(LEDGER_TAB_KEYS.size());
+  Tasks tasks = alongside;
+  for (std::size_t i = 0; i < LEDGER_TAB_KEYS.size(); ++i) {
+    tasks.emplace_back([this, ticked = ticked_codes(ledger_account_combos, LEDGER_TAB_KEYS[i]),
+                        &pivot = pivots[i], &diff = diffs[i]] {
+      pivot = ledger_tab_pivot(_df_l_for_pivot, ticked);
+      diff = calculate_mom_diff(pivot);
     });
   }
-  return jobs;
-}
-
-void MainWindow::_store_contract_tab_pivots(SubTabJobs& jobs) {
-  for (std::size_t i = 0; i < jobs.keys.size(); ++i) {
-    _contract_tab_pivots[jobs.keys[i]] = std::move(jobs.pivots[i]);
+  run_concurrently(tasks);
+  for (std::size_t i = 0; i < LEDGER_TAB_KEYS.size(); ++i) {
+    _ledger_tab_pivots[LEDGER_TAB_KEYS[i]] = std::move(pivots[i]);
+    _ledger_tab_diffs[LEDGER_TAB_KEYS[i]] = std::move(diffs[i]);
   }
-}
-
-void MainWindow::_store_ledger_tab_pivots(SubTabJobs& jobs) {
-  for (std::size_t i = 0; i < jobs.keys.size(); ++i) {
-    _ledger_tab_pivots[jobs.keys[i]] = std::move(jobs.pivots[i]);
-    _ledger_tab_diffs[jobs.keys[i]] = std::move(jobs.diffs[i]);
-  }
-}
-
-void MainWindow::_rebuild_all_contract_tab_pivots() {
-  SubTabJobs jobs = _contract_tab_pivot_jobs();
-  run_concurrently(jobs.tasks);
-  _store_contract_tab_pivots(jobs);
-}
-
-void MainWindow::_rebuild_all_ledger_tab_pivots() {
-  SubTabJobs jobs = _ledger_tab_pivot_jobs();
-  run_concurrently(jobs.tasks);
-  _store_ledger_tab_pivots(jobs);
 }
 
 void MainWindow::_on_contract_filter_changed(std::string_view key) {

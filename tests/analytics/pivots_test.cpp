@@ -186,7 +186,7 @@ TEST(CalculateMomDiff, KeyColumnsComeFirstAndEmptyTablesStayEmpty) {
 
 TEST(CalculateMomDiff, LargePivotsGiveTheSameChangesAndTheEarliestFailure) {
   // Enough rows for the months to be computed side by side.
-  constexpr std::size_t kRows = 60'000;
+  constexpr std::size_t kRows = 120'000;
   Cells ids, jan, feb, mar;
   for (std::size_t r = 0; r < kRows; ++r) {
     ids.push_back(Value::integer(static_cast<std::int64_t>(r)));
