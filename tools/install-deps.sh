@@ -1,5 +1,5 @@
 #!/bin/sh
-# Installs the Debian 12 packages that building, running and testing Corvanta need
+# Installs the Debian 12 packages that building, running and testing Corvanta need.
 # zlib1g-dev is listed because libxlsxwriter's pkg-config file links -lz, which its -dev package
 # does not pull in.
 # Quick when everything is present: apt-get runs only for missing packages.
