@@ -1,61 +1,18 @@
 #include "table/value.h"
 
-#include <sys/mman.h>
-
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <limits>
 #include <mutex>
-#include <new>
-#include <utility>
 #include <vector>
 
 namespace corvanta {
 namespace {
-
-// Zeroed slots for a hash table that is looked up at random. A large one asks for huge pages:
-// with small ones nearly every lookup would miss the TLB as well as the cache.
-template <typename Slot>
-class SlotArray {
- public:
-  explicit SlotArray(std::size_t count) : count_(count) {
-    const std::size_t bytes = count * sizeof(Slot);
-    if (bytes >= kHugePage) {
-      slots_ = static_cast<Slot*>(std::aligned_alloc(kHugePage, bytes));
-      if (slots_ != nullptr) (void)madvise(slots_, bytes, MADV_HUGEPAGE);
-    } else {
-      slots_ = static_cast<Slot*>(std::malloc(bytes));
-    }
-    if (slots_ == nullptr) throw std::bad_alloc();
-    std::memset(static_cast<void*>(slots_), 0, bytes);
-  }
-  ~SlotArray() { std::free(slots_); }
-  SlotArray(SlotArray&& other) noexcept
-      : slots_(std::exchange(other.slots_, nullptr)), count_(std::exchange(other.count_, 0)) {}
-  SlotArray& operator=(SlotArray&& other) noexcept {
-    std::swap(slots_, other.slots_);
-    std::swap(count_, other.count_);
-    return *this;
-  }
-  SlotArray(const SlotArray&) = delete;
-  SlotArray& operator=(const SlotArray&) = delete;
-
-  [[nodiscard]] std::size_t size() const noexcept { return count_; }
-  Slot& operator[](std::size_t i) noexcept { return slots_[i]; }
-  [[nodiscard]] const Slot* begin() const noexcept { return slots_; }
-  [[nodiscard]] const Slot* end() const noexcept { return slots_ + count_; }
-
- private:
-  static constexpr std::size_t kHugePage = std::size_t{2} << 20;
-  Slot* slots_ = nullptr;
-  std::size_t count_ = 0;
-};
 
 // Interned texts live for the whole process; addresses never move. Each shard's index is a flat
 // open-addressing table keyed by the text's hash, so a lookup touches one slot in the common case.
@@ -84,13 +41,13 @@ class alignas(64) TextShard {
   static constexpr std::size_t kInitialSlots = 1U << 8;
 
   struct Slot {
-    std::size_t hash;
-    const std::string* text;  // null while the slot is free
+    std::size_t hash = 0;
+    const std::string* text = nullptr;  // null while the slot is free
   };
 
   void grow() {
-    SlotArray<Slot> old(slots_.size() * 2);
-    std::swap(old, slots_);
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
     mask_ = slots_.size() - 1;
     for (const Slot& slot : old) {
       if (slot.text == nullptr) continue;
@@ -102,7 +59,7 @@ class alignas(64) TextShard {
 
   std::mutex mutex_;
   std::deque<std::string> storage_;
-  SlotArray<Slot> slots_;
+  std::vector<Slot> slots_;
   std::size_t mask_;
   std::size_t size_ = 0;
 };
