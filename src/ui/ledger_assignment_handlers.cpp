@@ -8,6 +8,7 @@
 
 #include "core/definitions.h"
 #include "dialogs/assign_contract_dialog.h"
+#include "models/roles.h"
 #include "store/decisions.h"
 #include "ui/item_roles.h"
 #include "ui/main_window.h"

@@ -21,6 +21,7 @@
 #include "core/types.h"
 #include "export/grouped_sheet.h"
 #include "models/tree_builder.h"
+#include "store/queries.h"
 #include "table/table.h"
 #include "ui/expansion_state.h"
 #include "ui/tab_map.h"
