@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/category_map.h"
 #include "core/definitions.h"
 #include "core/types.h"
 #include "export/grouped_sheet.h"
