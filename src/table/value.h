@@ -2,8 +2,8 @@
 // One cell of a table: null, integer, real, truth value or text, in 8 bytes.
 //
 // A real is its own IEEE bit pattern, so a column of figures is a column of doubles. Every NaN
-// is stored as the one quiet NaN kNaN, which frees the other NaN patterns for the other kinds;
-// those carry a 48-bit payload below a tag in the top 16 bits:
+// is stored as the one quiet NaN 0x7FF8'0000'0000'0000, which frees the other NaN patterns for
+// the other kinds, tagged by their top 16 bits:
 //
 //   top 16 bits        kind            low 48 bits
 //   below 0xFFF9       real            (the rest of the double)
@@ -14,9 +14,9 @@
 //   0xFFFD             integer, boxed  address of the interned int64 (outside the inline range)
 //   0xFFFE, 0xFFFF     integer         49-bit two's complement (from -2^48 to 2^48 - 1)
 //
-// Texts and boxed integers are interned in process-wide pools that are never freed, so every
-// value has exactly one encoding apart from 0.0 and -0.0: copying a column is a flat copy, and
-// two texts (or two integers) are equal exactly when their bits are.
+// Texts and boxed integers are interned in process-wide pools that are never freed, so a value
+// has one encoding: copying a column is a flat copy, and two cells are equal exactly when their
+// bits are, but for the reals 0.0 and -0.0, equal with different bits.
 
 #include <bit>
 #include <cmath>
