@@ -7,7 +7,7 @@
 #include <numeric>
 #include <string_view>
 
-#include "core/concurrent.h"
+#include "core/task_pool.h"
 #include "table/value_index.h"
 
 namespace corvanta {
@@ -168,7 +168,7 @@ Groups ranked_groups(const Table& table, std::span<const std::size_t> key_cols,
       ranks[k] = rank_cells(keys);
     });
   }
-  run_concurrently_if(row_count >= ROWS_WORTH_THREADS, tasks);
+  run_side_by_side_if_large(row_count, tasks);
   if (std::find(plain.begin(), plain.end(), 0) != plain.end()) {
     // Keys that compare equal without being equal: leave it to the general sorted grouping.
     return all_rows ? group_rows(table, key_cols, GroupOrder::Sorted)

@@ -15,7 +15,7 @@
 #include "analytics/healing.h"
 #include "analytics/months.h"
 #include "analytics/pivots.h"
-#include "core/concurrent.h"
+#include "core/task_pool.h"
 #include "core/console.h"
 #include "core/timing.h"
 #include "models/backlog_builder.h"
@@ -55,7 +55,7 @@ SourceRows read_source_rows(std::string_view ledger_sql, std::string_view contra
   Connection db = init_database();
   SourceRows rows;
   std::optional<std::string> billing_failure;
-  run_concurrently({
+  run_side_by_side({
       [&] { rows.ledger = read_table_in_parts(db, ledger_sql, "ledger", LEDGER_READ_PARTS); },
       [&] {
         Connection own = open_database();

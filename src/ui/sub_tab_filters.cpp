@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analytics/pivots.h"
-#include "core/concurrent.h"
+#include "core/task_pool.h"
 #include "core/definitions.h"
 #include "ui/checkable_combo_box.h"
 #include "ui/filter_codes.h"
@@ -118,7 +118,7 @@ void MainWindow::_rebuild_all_contract_tab_pivots(const Tasks& alongside) {
     tasks.emplace_back([this, ticked = ticked_codes(contract_item_combos, CONTRACT_TAB_KEYS[i]),
                         &pivot = pivots[i]] { pivot = contract_tab_pivot(_raw_df_c, ticked); });
   }
-  run_concurrently(tasks);
+  run_side_by_side(tasks);
   for (std::size_t i = 0; i < CONTRACT_TAB_KEYS.size(); ++i) {
     _contract_tab_pivots[CONTRACT_TAB_KEYS[i]] = std::move(pivots[i]);
   }
@@ -135,7 +135,7 @@ void MainWindow::_rebuild_all_ledger_tab_pivots(const Tasks& alongside) {
       diff = calculate_mom_diff(pivot);
     });
   }
-  run_concurrently(tasks);
+  run_side_by_side(tasks);
   for (std::size_t i = 0; i < LEDGER_TAB_KEYS.size(); ++i) {
     _ledger_tab_pivots[LEDGER_TAB_KEYS[i]] = std::move(pivots[i]);
     _ledger_tab_diffs[LEDGER_TAB_KEYS[i]] = std::move(diffs[i]);
