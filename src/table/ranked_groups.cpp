@@ -61,8 +61,8 @@ int compare_sort_keys(const SortKey& a, const SortKey& b) {
   return compare_keys(a.value, b.value);
 }
 
-// Whether cells that compare equal are always equal keys. Not so beside a truth value and a
-// number (true and 1), for NaN, and for numbers too large to compare exactly as doubles.
+}  // namespace
+
 bool compare_equal_means_same_key(const Cells& cells) {
   constexpr double kExact = 9007199254740992.0;  // 2^53
   bool any_bool = false;
@@ -83,6 +83,8 @@ bool compare_equal_means_same_key(const Cells& cells) {
   }
   return !(any_bool && any_number);
 }
+
+namespace {
 
 struct Ranks {
   std::vector<std::uint32_t> of_cell;
