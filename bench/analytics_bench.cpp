@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cctype>
 #include <functional>
 #include <set>
 #include <string>
@@ -19,23 +18,11 @@
 #include "core/task_pool.h"
 #include "core/definitions.h"
 #include "support/bench_data.h"
-#include "table/csv_reader.h"
 
 namespace corvanta {
 namespace {
 
-// The CSV headers as the database stores them: trimmed, lower case, blanks as underscores.
-Table read_input(const std::filesystem::path& path) {
-  Table t = read_csv(path);
-  for (std::size_t c = 0; c < t.cols(); ++c) {
-    std::string name(t.name(c));
-    name.erase(0, name.find_first_not_of(' '));
-    name.erase(name.find_last_not_of(' ') + 1);
-    for (char& ch : name) ch = ch == ' ' ? '_' : static_cast<char>(std::tolower(ch));
-    t.rename_column(c, name);
-  }
-  return t;
-}
+using bench::read_input;
 
 struct Inputs {
   Table ledger;

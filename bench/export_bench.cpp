@@ -3,7 +3,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <set>
@@ -17,23 +16,11 @@
 #include "export/export_workbook.h"
 #include "export/workbook.h"
 #include "support/bench_data.h"
-#include "table/csv_reader.h"
 
 namespace corvanta {
 namespace {
 
-// The CSV headers as the database stores them: trimmed, lower case, blanks as underscores.
-Table read_input(const std::filesystem::path& path) {
-  Table t = read_csv(path);
-  for (std::size_t c = 0; c < t.cols(); ++c) {
-    std::string name(t.name(c));
-    name.erase(0, name.find_first_not_of(' '));
-    name.erase(name.find_last_not_of(' ') + 1);
-    for (char& ch : name) ch = ch == ' ' ? '_' : static_cast<char>(std::tolower(ch));
-    t.rename_column(c, name);
-  }
-  return t;
-}
+using bench::read_input;
 
 // What the window hands the export: key columns and visible months, rows whose absolute amounts
 // over those months sum to more than 0.01.

@@ -9,10 +9,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/definitions.h"
 #include "store/connection.h"
 #include "store/database.h"
 #include "store/paths.h"
+#include "store/queries.h"
 #include "store/table_io.h"
 #include "support/bench_data.h"
 #include "table/csv_reader.h"

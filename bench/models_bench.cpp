@@ -18,17 +18,12 @@
 #include "core/definitions.h"
 #include "models/summary_builder.h"
 #include "models/tree_builder.h"
-#include "store/database.h"
 #include "support/bench_data.h"
-#include "table/csv_reader.h"
 
 namespace corvanta {
 namespace {
 
-Table read_input(const std::filesystem::path& path) {
-  Table t = read_csv(path);
-  return clean_headers(t);
-}
+using bench::read_input;
 
 struct Views {
   Table p_l;

@@ -31,7 +31,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/definitions.h"
+#include "models/roles.h"
 #include "startup.h"
 #include "ui/checkable_combo_box.h"
 #include "ui/main_window.h"

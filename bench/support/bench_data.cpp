@@ -4,6 +4,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "store/database.h"
+#include "table/csv_reader.h"
+
 namespace corvanta::bench {
 
 std::filesystem::path generated_data(std::string_view scale) {
@@ -16,6 +19,11 @@ std::filesystem::path generated_data(std::string_view scale) {
                               " --out '" + dir.string() + "'";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("data generation failed");
   return dir;
+}
+
+Table read_input(const std::filesystem::path& path) {
+  Table t = read_csv(path);
+  return clean_headers(t);
 }
 
 }  // namespace corvanta::bench

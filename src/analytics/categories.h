@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/category_map.h"
 #include "core/types.h"
 #include "table/table.h"
 

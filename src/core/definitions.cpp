@@ -27,11 +27,4 @@ bool contains_code(CodeList codes, std::string_view code) {
   return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
-namespace detail {
-FontCache& FONT_CACHE() {
-  static FontCache cache;
-  return cache;
-}
-}  // namespace detail
-
 }  // namespace corvanta

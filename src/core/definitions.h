@@ -1,32 +1,16 @@
 #pragma once
 // Program-wide definitions read by more than one subsystem. Made once, never changed.
-
-#include <QBrush>
-#include <QColor>
-#include <QFont>
-#include <Qt>
+// Free of Qt, so the store and the analytics build without it; the report models keep their
+// roles and palette in models/roles.h and models/palette.h.
 
 #include <array>
-#include <map>
 #include <optional>
 #include <span>
 #include <string_view>
-#include <utility>
 
 #include "core/types.h"
 
 namespace corvanta {
-
-// Item-data roles answered by the report models and read by the handlers and dialogs.
-inline constexpr int ROLE_CUSTOMER_ID = Qt::UserRole + 1;
-inline constexpr int ROLE_CONTRACT_ID = Qt::UserRole + 2;
-inline constexpr int ROLE_MONTH = Qt::UserRole + 3;
-inline constexpr int ROLE_IS_CATEGORY_CELL = Qt::UserRole + 4;
-inline constexpr int ROLE_CATEGORY_CODE = Qt::UserRole + 5;
-inline constexpr int ROLE_REF_NO = Qt::UserRole + 6;
-inline constexpr int ROLE_IS_UNASSIGNED_REF = Qt::UserRole + 7;
-inline constexpr int ROLE_ASSIGNED_CONTRACT_ID = Qt::UserRole + 8;
-inline constexpr int ROLE_CAN_CLEAR = Qt::UserRole + 9;
 
 // The texts that key healing writes into missing key values.
 inline constexpr std::string_view SENTINEL_MISSING_INFO = "Missing Info";
@@ -120,52 +104,7 @@ inline constexpr std::array<TabAccounts, 4> LEDGER_TAB_ACCOUNTS{{
 
 [[nodiscard]] bool contains_code(CodeList codes, std::string_view code);
 
-// Palette.
-inline const QColor CATEGORY_ROW_BG{40, 50, 65};
-inline const QColor CATEGORY_ROW_FG{180, 210, 255};
-inline const QColor CATEGORY_ZERO_FG{90, 100, 110};
-inline const QColor CATEGORY_MANUAL_FG{255, 200, 100};
-inline const QColor SUMMARY_POS_FG{100, 220, 140};
-inline const QColor SUMMARY_NEG_FG{220, 100, 100};
-inline const QColor SUMMARY_TOTAL_BG{50, 58, 70};
-inline const QColor ASSIGNED_REF_FG{100, 200, 190};
-
-// Ready-made brushes; the report models hand out these very objects.
-inline const QBrush BR_CATEGORY_ROW_BG{CATEGORY_ROW_BG};
-inline const QBrush BR_CATEGORY_ROW_FG{CATEGORY_ROW_FG};
-inline const QBrush BR_CATEGORY_ZERO_FG{CATEGORY_ZERO_FG};
-inline const QBrush BR_CATEGORY_MANUAL_FG{CATEGORY_MANUAL_FG};
-inline const QBrush BR_SUMMARY_POS_FG{SUMMARY_POS_FG};
-inline const QBrush BR_SUMMARY_NEG_FG{SUMMARY_NEG_FG};
-inline const QBrush BR_SUMMARY_TOTAL_BG{SUMMARY_TOTAL_BG};
-inline const QBrush BR_ASSIGNED_REF_FG{ASSIGNED_REF_FG};
-inline const QBrush BR_UNASSIGNED_REF_FG{QColor(220, 180, 80)};
-
-// Backlog tree column -> info key of the amount it shows.
-inline constexpr std::array<std::pair<int, std::string_view>, 3> BACKLOG_COL_KEYS{{
-    {1, "tcv"},
-    {2, "billed"},
-    {3, "remaining"},
-}};
-
 // Points added to the application font at start-up, and again by the model font cache.
 inline constexpr int FONT_SIZE_OFFSET = 2;
-
-namespace detail {
-// (bold, italic) -> font; written only by the report models' font cache.
-using FontCache = std::map<std::pair<bool, bool>, QFont>;
-[[nodiscard]] FontCache& FONT_CACHE();
-}  // namespace detail
-
-// Read queries of the ingested tables.
-inline constexpr std::string_view LEDGER_SQL =
-    "SELECT account, amount, customer_id, customer_name, contract_id, contract_name, "
-    "posting_date, \"reference_no.\" FROM ledger";
-inline constexpr std::string_view CONTRACTS_SQL =
-    "SELECT customer_id, customer_name, contract_id, contract_name, line_number, item, "
-    "item_description, scheduled_posting_date, amount, status, mrr_category FROM contracts";
-inline constexpr std::string_view BILLING_SQL =
-    "SELECT customer_id, customer_name, contract_id, contract_name, item, "
-    "scheduled_billing_date, amount, billed, status FROM contracts_billing";
 
 }  // namespace corvanta

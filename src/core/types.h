@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -84,50 +83,6 @@ using AssignmentMap = std::unordered_map<AssignmentKey, ContractPair, Assignment
 
 // The codes of one (customer, contract), by month. An absent month reads as 0.
 using MonthCodes = std::map<MonthLabel, CategoryCode>;
-
-// Category code per (customer, contract) and month; an absent pair or month reads as 0.
-//
-// The inner month maps are immutable and shared: copying a CategoryMap is cheap and gives an
-// independent map (a write replaces the one inner map it touches), and a report model may keep
-// the inner map of a pair it shows without ever seeing a later change.
-class CategoryMap {
- public:
-  using Entries = std::unordered_map<ContractKey, std::shared_ptr<const MonthCodes>, ContractKeyHash>;
-
-  [[nodiscard]] std::size_t size() const { return entries_.size(); }
-  [[nodiscard]] bool empty() const { return entries_.empty(); }
-  [[nodiscard]] bool contains(const ContractKey& key) const { return entries_.contains(key); }
-
-  // The pair's month map, or nullptr when the pair is absent.
-  [[nodiscard]] const MonthCodes* find(const ContractKey& key) const {
-    auto it = entries_.find(key);
-    return it == entries_.end() ? nullptr : it->second.get();
-  }
-  // A shared, never-changing snapshot of the pair's month map (empty when absent).
-  [[nodiscard]] std::shared_ptr<const MonthCodes> share(const ContractKey& key) const;
-
-  [[nodiscard]] CategoryCode code(const ContractKey& key, const MonthLabel& month) const {
-    const MonthCodes* codes = find(key);
-    if (codes == nullptr) return 0;
-    auto it = codes->find(month);
-    return it == codes->end() ? 0 : it->second;
-  }
-
-  // Adds the pair with an empty month map when it is absent.
-  void ensure(const ContractKey& key);
-  // Sets one month of one pair, adding the pair when absent.
-  void set(const ContractKey& key, const MonthLabel& month, CategoryCode code);
-  // Replaces the whole month map of a pair.
-  void assign(const ContractKey& key, MonthCodes codes);
-
-  [[nodiscard]] Entries::const_iterator begin() const { return entries_.begin(); }
-  [[nodiscard]] Entries::const_iterator end() const { return entries_.end(); }
-
-  friend bool operator==(const CategoryMap& a, const CategoryMap& b);
-
- private:
-  Entries entries_;
-};
 
 // Per-category monthly totals: code -> month -> amount.
 using CatAmounts = std::map<CategoryCode, std::map<MonthLabel, double>>;

@@ -17,6 +17,8 @@
 #include "dialogs/rich_text.h"
 #include "dialogs/transaction_breakdown_dialog.h"
 #include "models/cell_helpers.h"
+#include "models/palette.h"
+#include "models/roles.h"
 
 namespace corvanta {
 namespace {

@@ -8,6 +8,7 @@
 #include <QTreeView>
 #include <vector>
 
+#include "core/category_map.h"
 #include "core/types.h"
 #include "table/table.h"
 

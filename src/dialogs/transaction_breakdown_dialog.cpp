@@ -9,11 +9,11 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
-#include "core/definitions.h"
 #include "dialogs/ledger_postings.h"
 #include "dialogs/rich_text.h"
 #include "models/cell_helpers.h"
 #include "models/number_format.h"
+#include "models/palette.h"
 
 namespace corvanta {
 namespace {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/category_map.h"
 #include "core/types.h"
 #include "export/export_error.h"
 #include "table/table.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/category_map.h"
 #include "core/types.h"
 #include "export/workbook.h"
 #include "table/table.h"

@@ -1,12 +1,14 @@
 // What the customer, contract, month and total rows of the backlog tree answer.
 
+#include <array>
 #include <cmath>
 #include <string_view>
+#include <utility>
 
-#include "core/definitions.h"
 #include "models/font_cache.h"
 #include "models/mrr_model.h"
 #include "models/number_format.h"
+#include "models/palette.h"
 
 namespace corvanta::detail {
 namespace {
@@ -22,6 +24,13 @@ QString amount_text(double v) { return format_number(v, ",.2f"); }
 QString blank_below_tolerance(double v) {
   return std::fabs(v) < kTolerance ? QString() : amount_text(v);
 }
+
+// Backlog tree column -> info key of the amount it shows.
+constexpr std::array<std::pair<int, std::string_view>, 3> BACKLOG_COL_KEYS{{
+    {1, "tcv"},
+    {2, "billed"},
+    {3, "remaining"},
+}};
 
 // The info key a backlog column shows, or nullptr for column 0 and beyond column 3.
 const std::string_view* column_key(int col) {

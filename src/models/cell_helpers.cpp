@@ -3,8 +3,8 @@
 #include <QFont>
 #include <cmath>
 
-#include "core/definitions.h"
 #include "models/number_format.h"
+#include "models/palette.h"
 
 namespace corvanta {
 

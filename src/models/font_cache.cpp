@@ -1,13 +1,25 @@
 #include "models/font_cache.h"
 
+#include <map>
 #include <utility>
 
 #include "core/definitions.h"
 
 namespace corvanta {
+namespace {
+
+// (bold, italic) -> font.
+using FontCache = std::map<std::pair<bool, bool>, QFont>;
+
+FontCache& FONT_CACHE() {
+  static FontCache cache;
+  return cache;
+}
+
+}  // namespace
 
 const QFont& _qfont(bool bold, bool italic) {
-  detail::FontCache& cache = detail::FONT_CACHE();
+  FontCache& cache = FONT_CACHE();
   const std::pair key{bold, italic};
   if (auto it = cache.find(key); it != cache.end()) return it->second;
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/category_map.h"
 #include "core/types.h"
 #include "models/prepared_tree.h"
 #include "table/table.h"

@@ -2,10 +2,11 @@
 
 #include <cmath>
 
-#include "core/definitions.h"
 #include "models/font_cache.h"
 #include "models/mrr_model.h"
 #include "models/number_format.h"
+#include "models/palette.h"
+#include "models/roles.h"
 
 namespace corvanta::detail {
 namespace {

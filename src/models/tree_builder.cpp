@@ -16,6 +16,7 @@
 #include "core/definitions.h"
 #include "models/mrr_model.h"
 #include "models/node.h"
+#include "models/palette.h"
 #include "models/row_order.h"
 #include "table/ops.h"
 

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/category_map.h"
 #include "core/types.h"
 #include "models/prepared_tree.h"
 #include "table/table.h"

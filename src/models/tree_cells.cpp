@@ -1,10 +1,11 @@
 // What the customer, contract, category, line and total rows of the contract and ledger trees
 // answer, per column and role.
 
-#include "core/definitions.h"
 #include "models/font_cache.h"
 #include "models/mrr_model.h"
 #include "models/number_format.h"
+#include "models/palette.h"
+#include "models/roles.h"
 
 namespace corvanta::detail {
 namespace {

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "core/category_map.h"
 #include "core/types.h"
 
 namespace corvanta {

@@ -1,8 +1,8 @@
 // A click on a category cell of the Ledger MS sub-tab: set or clear the category override of
 // one (customer, contract, month).
 
-#include "core/definitions.h"
 #include "dialogs/category_dialog.h"
+#include "models/roles.h"
 #include "store/decisions.h"
 #include "ui/item_roles.h"
 #include "ui/main_window.h"

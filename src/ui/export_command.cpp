@@ -62,9 +62,4 @@ void MainWindow::export_to_excel() {
       QStringLiteral("Data exported successfully to:\n") + QString::fromStdString(file.string()));
 }
 
-void MainWindow::_write_grouped_sheet(Workbook& writer, const std::string& sheet_name,
-                                      const Table* df, const SummaryFn& summary_fn) const {
-  write_grouped_sheet(writer, sheet_name, df, summary_fn);
-}
-
 }  // namespace corvanta

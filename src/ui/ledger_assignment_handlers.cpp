@@ -4,21 +4,16 @@
 #include <QAction>
 #include <QMenu>
 #include <QTreeView>
-#include <algorithm>
 
 #include "core/definitions.h"
 #include "dialogs/assign_contract_dialog.h"
+#include "models/roles.h"
 #include "store/decisions.h"
 #include "ui/item_roles.h"
 #include "ui/main_window.h"
 
 namespace corvanta {
 namespace {
-
-bool is_sentinel(const std::string& text) {
-  return std::find(MISSING_SENTINELS.begin(), MISSING_SENTINELS.end(), text) !=
-         MISSING_SENTINELS.end();
-}
 
 // What the assignment roles of a ledger line say.
 struct LedgerLine {
@@ -52,7 +47,8 @@ std::optional<QModelIndex> MainWindow::_get_assignable_index(const QModelIndex& 
   const auto _valid = [](const QModelIndex& idx) -> std::optional<QModelIndex> {
     if (!idx.isValid() || !role_flag(idx, ROLE_IS_UNASSIGNED_REF)) return std::nullopt;
     const std::optional<std::string> customer_id = role_text(idx, ROLE_CUSTOMER_ID);
-    if (!customer_id || customer_id->empty() || is_sentinel(*customer_id)) return std::nullopt;
+    if (!customer_id || customer_id->empty() || is_missing_sentinel(*customer_id))
+      return std::nullopt;
     return idx;
   };
   if (std::optional<QModelIndex> idx = _valid(index)) return idx;

@@ -17,10 +17,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/category_map.h"
 #include "core/definitions.h"
 #include "core/types.h"
-#include "export/grouped_sheet.h"
 #include "models/tree_builder.h"
+#include "store/queries.h"
 #include "table/table.h"
 #include "ui/expansion_state.h"
 #include "ui/tab_map.h"
@@ -106,9 +107,6 @@ class MainWindow : public QMainWindow {
   // Recomputes the ledger side from the raw rows under the wait cursor.
   void _rebuild_ledger();
   void _rebuild_ledger_inner();
-  // One table as a grouped sheet of the export; touches no window state.
-  void _write_grouped_sheet(Workbook& writer, const std::string& sheet_name, const Table* df,
-                            const SummaryFn& summary_fn = {}) const;
   // --- end of editing handlers ---
 
   // Widgets, in order of creation.

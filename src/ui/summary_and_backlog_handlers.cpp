@@ -4,9 +4,9 @@
 #include <QRadioButton>
 #include <QTreeView>
 
-#include "core/definitions.h"
 #include "dialogs/drill_down_dialog.h"
 #include "models/backlog_builder.h"
+#include "models/roles.h"
 #include "ui/main_window.h"
 #include "ui/model_install.h"
 

@@ -8,13 +8,6 @@
 namespace corvanta {
 namespace {
 
-TEST(Definitions, RolesAreNineDistinctUserRoles) {
-  const int roles[] = {ROLE_CUSTOMER_ID, ROLE_CONTRACT_ID,       ROLE_MONTH,
-                       ROLE_IS_CATEGORY_CELL, ROLE_CATEGORY_CODE, ROLE_REF_NO,
-                       ROLE_IS_UNASSIGNED_REF, ROLE_ASSIGNED_CONTRACT_ID, ROLE_CAN_CLEAR};
-  for (int i = 0; i < 9; ++i) EXPECT_EQ(roles[i], 257 + i);
-}
-
 TEST(Definitions, CategoryTable) {
   EXPECT_EQ(ALL_CATEGORIES.size(), 21U);
   EXPECT_EQ(ALL_CATEGORIES.front().code, 1);
@@ -49,16 +42,9 @@ TEST(Definitions, LedgerAccountListsAreDisjoint) {
                          LEDGER_TAB_KEYS.begin()));
 }
 
-TEST(Definitions, SentinelsAndQueries) {
+TEST(Definitions, Sentinels) {
   EXPECT_TRUE(is_missing_sentinel("Missing ID"));
   EXPECT_FALSE(is_missing_sentinel("missing id"));
-  EXPECT_NE(LEDGER_SQL.find("\"reference_no.\" FROM ledger"), std::string_view::npos);
-}
-
-TEST(Definitions, BrushesCarryTheirColours) {
-  EXPECT_EQ(BR_CATEGORY_ROW_BG.color(), QColor(40, 50, 65));
-  EXPECT_EQ(BR_UNASSIGNED_REF_FG.color(), QColor(220, 180, 80));
-  EXPECT_EQ(BR_SUMMARY_TOTAL_BG.style(), Qt::SolidPattern);
 }
 
 }  // namespace

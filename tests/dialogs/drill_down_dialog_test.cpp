@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "core/definitions.h"
 #include "dialogs/ledger_fixture.h"
 #include "dialogs/modal.h"
 #include "dialogs/qstring_printer.h"
+#include "models/palette.h"
+#include "models/roles.h"
 
 namespace corvanta {
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/definitions.h"
 #include "dialogs/ledger_fixture.h"
 #include "dialogs/ledger_postings.h"
 #include "dialogs/qstring_printer.h"
+#include "models/palette.h"
 
 namespace corvanta {
 namespace {

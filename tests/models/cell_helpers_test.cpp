@@ -12,6 +12,7 @@
 #include "core/definitions.h"
 #include "models/font_cache.h"
 #include "models/number_format.h"
+#include "models/palette.h"
 
 namespace corvanta {
 namespace {

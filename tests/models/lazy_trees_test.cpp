@@ -16,6 +16,7 @@
 #include "core/definitions.h"
 #include "models/model_check.h"
 #include "models/pivot_fixture.h"
+#include "models/roles.h"
 #include "models/tree_builder.h"
 
 namespace corvanta {

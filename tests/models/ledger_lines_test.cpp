@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/definitions.h"
 #include "models/font_cache.h"
 #include "models/model_check.h"
+#include "models/palette.h"
 #include "models/pivot_fixture.h"
+#include "models/roles.h"
 #include "models/tree_builder.h"
 
 namespace corvanta {

@@ -6,9 +6,10 @@
 #include <memory>
 #include <optional>
 
-#include "core/definitions.h"
 #include "models/model_check.h"
+#include "models/palette.h"
 #include "models/pivot_fixture.h"
+#include "models/roles.h"
 #include "models/tree_builder.h"
 
 namespace corvanta {

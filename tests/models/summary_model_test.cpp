@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "core/definitions.h"
 #include "models/font_cache.h"
 #include "models/model_check.h"
+#include "models/palette.h"
 #include "models/pivot_fixture.h"
+#include "models/roles.h"
 #include "models/summary_builder.h"
 
 namespace corvanta {

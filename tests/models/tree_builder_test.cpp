@@ -4,10 +4,11 @@
 
 #include <memory>
 
-#include "core/definitions.h"
 #include "models/font_cache.h"
 #include "models/model_check.h"
+#include "models/palette.h"
 #include "models/pivot_fixture.h"
+#include "models/roles.h"
 
 namespace corvanta {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/definitions.h"
 #include "store/database.h"
+#include "store/queries.h"
 #include "store_fixture.h"
 
 namespace corvanta {

@@ -7,8 +7,9 @@
 #include <QListWidget>
 #include <string>
 
-#include "core/definitions.h"
 #include "dialogs/category_dialog.h"
+#include "models/palette.h"
+#include "models/roles.h"
 #include "ui/handler_fixture.h"
 
 namespace corvanta::testing {

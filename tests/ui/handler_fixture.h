@@ -28,6 +28,7 @@
 
 #include "core/definitions.h"
 #include "dialogs/modal.h"
+#include "models/roles.h"
 #include "store/connection.h"
 #include "store/paths.h"
 #include "support/temp_dir.h"

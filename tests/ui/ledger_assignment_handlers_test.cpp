@@ -11,6 +11,7 @@
 
 #include "dialogs/assign_contract_dialog.h"
 #include "dialogs/category_dialog.h"
+#include "models/palette.h"
 #include "ui/handler_fixture.h"
 
 namespace corvanta::testing {

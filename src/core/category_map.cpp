@@ -1,4 +1,4 @@
-#include "core/types.h"
+#include "core/category_map.h"
 
 namespace corvanta {
 
