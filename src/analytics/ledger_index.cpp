@@ -125,9 +125,6 @@ class KeysOf {
   const Parts& parts_;
 };
 
-std::uint32_t row_of(const Placed& p) { return p.row; }
-std::uint32_t row_of(std::uint32_t row) { return row; }
-
 // Base account codes of the postings; none for a null account.
 void code_accounts(Parts& parts) {
   const Cells& accounts = parts.rows.column("account");
@@ -434,12 +431,11 @@ Table pivot_of(const Parts& parts, const Grouping& grouping) {
   std::array<Cells, kKeys> key_cells;
   for (Cells& cells : key_cells) cells.resize(count);
   std::vector<Cells> sums(used_months.size());
-  for_each_part(used_months.size() * count, [&](std::size_t from, std::size_t to) {
-    for (std::size_t c = from / std::max<std::size_t>(count, 1); c < used_months.size(); ++c) {
-      if (c * count >= to) break;
-      if (c * count >= from) sums[c].assign(count, Value::real(0.0));
-    }
-  }, count == 0 ? 1 : count);
+  std::vector<Task> fill_columns;
+  for (Cells& column : sums) {
+    fill_columns.emplace_back([&column, count] { column.assign(count, Value::real(0.0)); });
+  }
+  run_side_by_side_if_large(count, fill_columns);
   // Each group's postings are summed in row order, months apart, as month_pivot sums them.
   for_each_part(count, [&](std::size_t from, std::size_t to) {
     std::vector<CompensatedSum> cell(used_months.size());

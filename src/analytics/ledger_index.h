@@ -33,8 +33,10 @@ class LedgerIndex {
 
   [[nodiscard]] const Table& rows() const;
 
- private:
+  // What the index holds; defined where it is built.
   struct Parts;
+
+ private:
   explicit LedgerIndex(std::shared_ptr<const Parts> parts);
   std::shared_ptr<const Parts> parts_;
 };
