@@ -4,15 +4,28 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 namespace corvanta {
 namespace {
+
+// A cell holds an interned address in 48 bits, which user-space addresses of x86-64 and AArch64
+// fit; anything else would be a cell that points elsewhere, so it stops the program at once.
+std::uint64_t cell_address(const void* p) {
+  const auto address = reinterpret_cast<std::uintptr_t>(p);
+  if (address >> 48 != 0) {
+    std::fprintf(stderr, "corvanta: interned value at %p lies beyond 48 address bits\n", p);
+    std::abort();
+  }
+  return address;
+}
 
 // Interned texts live for the whole process; addresses never move. Each shard's index is a flat
 // open-addressing table keyed by the text's hash, so a lookup touches one slot in the common case.
@@ -32,6 +45,7 @@ class alignas(64) TextShard {
       pos = (pos + 1) & mask_;
     }
     const std::string* stored = &storage_.emplace_back(text);
+    (void)cell_address(stored);
     slots_[pos] = Slot{hash, stored};
     if (++size_ * 2 > slots_.size()) grow();
     return stored;
@@ -81,6 +95,32 @@ TextPool& pool() {
   return *instance;
 }
 
+// Integers too large for a cell's payload, interned so that equal integers share an address.
+// Few tables hold any; the shards only keep parallel readers of such a column apart.
+class IntegerPool {
+ public:
+  const std::int64_t* intern(std::int64_t v) {
+    Shard& shard = shards_[detail::mix(static_cast<std::uint64_t>(v)) % shards_.size()];
+    std::lock_guard lock(shard.mutex);
+    // Elements of an unordered_set keep their address when it rehashes.
+    const auto [it, inserted] = shard.values.insert(v);
+    if (inserted) (void)cell_address(&*it);
+    return &*it;
+  }
+
+ private:
+  struct alignas(64) Shard {
+    std::mutex mutex;
+    std::unordered_set<std::int64_t> values;
+  };
+  std::array<Shard, 16> shards_;
+};
+
+IntegerPool& integer_pool() {
+  static IntegerPool* instance = new IntegerPool();  // never destroyed, like the text pool
+  return *instance;
+}
+
 int type_rank(const Value& v) {
   switch (v.type()) {
     case Value::Type::Integer:
@@ -108,52 +148,14 @@ int compare_numbers(const Value& a, const Value& b) {
 
 }  // namespace
 
-Value Value::integer(std::int64_t v) noexcept {
-  Value out;
-  out.type_ = Type::Integer;
-  out.i_ = v;
-  return out;
-}
-
-Value Value::real(double v) noexcept {
-  Value out;
-  out.type_ = Type::Real;
-  out.d_ = v;
-  return out;
-}
-
-Value Value::boolean(bool v) noexcept {
-  Value out;
-  out.type_ = Type::Bool;
-  out.i_ = 0;
-  out.b_ = v;
-  return out;
+Value Value::boxed_integer(std::int64_t v) noexcept {
+  return from_bits(kBoxedBase | reinterpret_cast<std::uintptr_t>(integer_pool().intern(v)));
 }
 
 Value Value::text(std::string_view v) { return text(v, std::hash<std::string_view>{}(v)); }
 
 Value Value::text(std::string_view v, std::size_t hash) {
-  Value out;
-  out.type_ = Type::Text;
-  out.s_ = pool().intern(v, hash);
-  return out;
-}
-
-bool operator==(const Value& a, const Value& b) noexcept {
-  if (a.type_ != b.type_) return false;
-  switch (a.type_) {
-    case Value::Type::Null:
-      return true;
-    case Value::Type::Integer:
-      return a.i_ == b.i_;
-    case Value::Type::Real:
-      return a.d_ == b.d_ || (std::isnan(a.d_) && std::isnan(b.d_));
-    case Value::Type::Bool:
-      return a.b_ == b.b_;
-    case Value::Type::Text:
-      return a.s_ == b.s_;
-  }
-  return false;
+  return from_bits(kTextBase | reinterpret_cast<std::uintptr_t>(pool().intern(v, hash)));
 }
 
 std::string real_to_text(double v) {

@@ -1,9 +1,24 @@
 #pragma once
-// One cell of a table: null, integer, real, truth value or text.
+// One cell of a table: null, integer, real, truth value or text, in 8 bytes.
 //
-// Texts are interned in a process-wide pool, so a cell is 16 bytes, copying a column is a flat
-// copy and two texts are equal exactly when their handles are.
+// A real is its own IEEE bit pattern, so a column of figures is a column of doubles. Every NaN
+// is stored as the one quiet NaN 0x7FF8'0000'0000'0000, which frees the other NaN patterns for
+// the other kinds, tagged by their top 16 bits:
+//
+//   top 16 bits        kind            low 48 bits
+//   below 0xFFF9       real            (the rest of the double)
+//   0xFFF9             null            0
+//   0xFFFA             truth value     0 or 1
+//   0xFFFB             text            address of the interned std::string
+//   0xFFFC             (unused)
+//   0xFFFD             integer, boxed  address of the interned int64 (outside the inline range)
+//   0xFFFE, 0xFFFF     integer         49-bit two's complement (from -2^48 to 2^48 - 1)
+//
+// Texts and boxed integers are interned in process-wide pools that are never freed, so a value
+// has one encoding: copying a column is a flat copy, and two cells are equal exactly when their
+// bits are, but for the reals 0.0 and -0.0, equal with different bits.
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -16,60 +31,105 @@ class Value {
  public:
   enum class Type : std::uint8_t { Null, Integer, Real, Bool, Text };
 
-  constexpr Value() noexcept : i_(0) {}
+  constexpr Value() noexcept : bits_(kNull) {}
 
   [[nodiscard]] static constexpr Value null() noexcept { return {}; }
-  [[nodiscard]] static Value integer(std::int64_t v) noexcept;
-  [[nodiscard]] static Value real(double v) noexcept;
-  [[nodiscard]] static Value boolean(bool v) noexcept;
+  [[nodiscard]] static Value integer(std::int64_t v) noexcept {
+    // In the inline range when v + 2^48 lies in [0, 2^49).
+    if (static_cast<std::uint64_t>(v) + (kInlineMask >> 1) + 1 <= kInlineMask) {
+      return from_bits(kInlineBase | (static_cast<std::uint64_t>(v) & kInlineMask));
+    }
+    return boxed_integer(v);
+  }
+  [[nodiscard]] static Value real(double v) noexcept {
+    return from_bits(std::isnan(v) ? kNaN : std::bit_cast<std::uint64_t>(v));
+  }
+  [[nodiscard]] static constexpr Value boolean(bool v) noexcept {
+    return from_bits(kBoolBase | static_cast<std::uint64_t>(v));
+  }
   [[nodiscard]] static Value text(std::string_view v);
   // The same, for a caller that has hashed the text already: `hash` must be
   // std::hash<std::string_view>{}(v).
   [[nodiscard]] static Value text(std::string_view v, std::size_t hash);
 
-  [[nodiscard]] Type type() const noexcept { return type_; }
-  [[nodiscard]] bool is_null() const noexcept { return type_ == Type::Null; }
-  [[nodiscard]] bool is_integer() const noexcept { return type_ == Type::Integer; }
-  [[nodiscard]] bool is_real() const noexcept { return type_ == Type::Real; }
-  [[nodiscard]] bool is_bool() const noexcept { return type_ == Type::Bool; }
-  [[nodiscard]] bool is_text() const noexcept { return type_ == Type::Text; }
-  [[nodiscard]] bool is_number() const noexcept { return is_integer() || is_real(); }
+  [[nodiscard]] Type type() const noexcept {
+    return is_real() ? Type::Real : kTagTypes[(bits_ >> kPayloadBits) - (kNull >> kPayloadBits)];
+  }
+  [[nodiscard]] bool is_null() const noexcept { return bits_ == kNull; }
+  [[nodiscard]] bool is_integer() const noexcept { return bits_ >= kBoxedBase; }
+  [[nodiscard]] bool is_real() const noexcept { return bits_ < kNull; }
+  [[nodiscard]] bool is_bool() const noexcept { return (bits_ >> kPayloadBits) == kBoolTag; }
+  [[nodiscard]] bool is_text() const noexcept { return (bits_ >> kPayloadBits) == kTextTag; }
+  // Outside [kNull, kBoxedBase): one compare, reals wrapping round to the top.
+  [[nodiscard]] bool is_number() const noexcept { return bits_ - kNull >= kBoxedBase - kNull; }
 
-  [[nodiscard]] std::int64_t as_integer() const noexcept { return i_; }
-  [[nodiscard]] double as_real() const noexcept { return d_; }
-  [[nodiscard]] bool as_bool() const noexcept { return b_; }
-  [[nodiscard]] std::string_view as_text() const noexcept { return *s_; }
+  [[nodiscard]] std::int64_t as_integer() const noexcept {
+    if (bits_ >= kInlineBase) {
+      return static_cast<std::int64_t>(bits_ << kTagBitsAboveInline) >> kTagBitsAboveInline;
+    }
+    return *reinterpret_cast<const std::int64_t*>(static_cast<std::uintptr_t>(payload()));
+  }
+  [[nodiscard]] double as_real() const noexcept { return std::bit_cast<double>(bits_); }
+  [[nodiscard]] bool as_bool() const noexcept { return (bits_ & 1U) != 0; }
+  [[nodiscard]] std::string_view as_text() const noexcept { return *text_handle(); }
   // The interned string behind a text; equal texts share one address.
-  [[nodiscard]] const std::string* text_handle() const noexcept { return s_; }
+  [[nodiscard]] const std::string* text_handle() const noexcept {
+    return reinterpret_cast<const std::string*>(static_cast<std::uintptr_t>(payload()));
+  }
 
   // An integer, real or truth value as a double; 0 for texts and null.
   [[nodiscard]] double to_double() const noexcept {
-    switch (type_) {
-      case Type::Integer:
-        return static_cast<double>(i_);
-      case Type::Real:
-        return d_;
-      case Type::Bool:
-        return b_ ? 1.0 : 0.0;
-      default:
-        return 0.0;
-    }
+    if (is_real()) return as_real();
+    if (is_integer()) return static_cast<double>(as_integer());
+    if (is_bool()) return as_bool() ? 1.0 : 0.0;
+    return 0.0;
   }
 
-  // Same type and same content (1 and 1.0 differ here; see same_key for the key rule).
-  friend bool operator==(const Value& a, const Value& b) noexcept;
+  // Same type and same content (1 and 1.0 differ here; see same_key for the key rule). Every
+  // value but a real has one encoding; reals compare as doubles except that NaN equals NaN.
+  friend bool operator==(const Value& a, const Value& b) noexcept {
+    return a.bits_ == b.bits_ || (a.is_real() && b.is_real() && a.as_real() == b.as_real());
+  }
+
+  friend bool same_key(const Value& a, const Value& b) noexcept;
 
  private:
-  Type type_ = Type::Null;
-  union {
-    std::int64_t i_;
-    double d_;
-    bool b_;
-    const std::string* s_;
-  };
+  static constexpr int kPayloadBits = 48;
+  static constexpr std::uint64_t kPayloadMask = (std::uint64_t{1} << kPayloadBits) - 1;
+  static constexpr std::uint64_t kNaN = 0x7FF8'0000'0000'0000ULL;
+  static constexpr std::uint64_t kNull = 0xFFF9'0000'0000'0000ULL;
+  static constexpr std::uint64_t kBoolTag = 0xFFFA;
+  static constexpr std::uint64_t kBoolBase = kBoolTag << kPayloadBits;
+  static constexpr std::uint64_t kTextTag = 0xFFFB;
+  static constexpr std::uint64_t kTextBase = kTextTag << kPayloadBits;
+  static constexpr std::uint64_t kBoxedBase = 0xFFFD'0000'0000'0000ULL;
+  static constexpr std::uint64_t kInlineBase = 0xFFFE'0000'0000'0000ULL;
+  static constexpr int kTagBitsAboveInline = 15;
+  static constexpr std::uint64_t kInlineMask = ~kInlineBase;
+  // The kind of each tag from kNull's on.
+  static constexpr Type kTagTypes[] = {Type::Null,    Type::Bool,    Type::Text,   Type::Null,
+                                       Type::Integer, Type::Integer, Type::Integer};
+
+  static_assert(kInlineMask == (std::uint64_t{1} << (64 - kTagBitsAboveInline)) - 1);
+  static_assert(kTagTypes[(kBoxedBase >> kPayloadBits) - (kNull >> kPayloadBits)] ==
+                Type::Integer);
+  // The default NaN of x86 arithmetic (sign bit set) lies below every tag: a real either way.
+  static_assert(0xFFF8'0000'0000'0000ULL < kNull);
+
+  [[nodiscard]] static constexpr Value from_bits(std::uint64_t bits) noexcept {
+    Value v;
+    v.bits_ = bits;
+    return v;
+  }
+  // An integer outside the inline range, from the integer pool.
+  [[nodiscard]] static Value boxed_integer(std::int64_t v) noexcept;
+  [[nodiscard]] std::uint64_t payload() const noexcept { return bits_ & kPayloadMask; }
+
+  std::uint64_t bits_;
 };
 
-static_assert(sizeof(Value) == 16);
+static_assert(sizeof(Value) == 8);
+static_assert(sizeof(std::uintptr_t) == 8, "texts and boxed integers are addressed in 48 bits");
 
 // The text form of a value: a text stays, an integer gives its digits, a real its shortest
 // round-trip decimal form with a decimal point ("12.0"), a truth value "True"/"False", a null
@@ -105,21 +165,23 @@ namespace detail {
 }  // namespace detail
 
 // Key equality as used by grouping and pivoting: numbers compare by value (2 equals 2.0),
-// texts by content, null equals null, a truth value equals only a truth value.
-// Defined here because every grouping loop calls it per cell.
+// texts by content, null equals null, a truth value equals only a truth value, NaN equals
+// nothing. Defined here because every grouping loop calls it per cell.
 [[nodiscard]] inline bool same_key(const Value& a, const Value& b) noexcept {
-  if (a.is_text() || b.is_text()) {
-    return a.is_text() && b.is_text() && a.text_handle() == b.text_handle();
+  // One encoding per value but for reals: equal bits are one key (bar NaN), and otherwise only
+  // a real can still match, a real of the other zero or a whole real an integer.
+  if (a.bits_ == b.bits_) return a.bits_ != Value::kNaN;
+  const Value* r = &a;
+  const Value* other = &b;
+  if (!a.is_real()) {
+    if (!b.is_real()) return false;
+    r = &b;
+    other = &a;
   }
-  if (a.is_number() && b.is_number()) {
-    if (a.is_integer() && b.is_integer()) return a.as_integer() == b.as_integer();
-    if (a.is_real() && b.is_real()) return a.as_real() == b.as_real();
-    const Value& i = a.is_integer() ? a : b;
-    const Value& r = a.is_integer() ? b : a;
-    std::int64_t whole = 0;
-    return detail::real_as_integer(r.as_real(), whole) && whole == i.as_integer();
-  }
-  return a == b;
+  if (other->is_real()) return r->as_real() == other->as_real();
+  if (!other->is_integer()) return false;
+  std::int64_t whole = 0;
+  return detail::real_as_integer(r->as_real(), whole) && whole == other->as_integer();
 }
 
 // Hash consistent with same_key.

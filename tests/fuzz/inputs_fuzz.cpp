@@ -1,7 +1,8 @@
 // Fuzz target for everything that reads the input files: the CSV reader with its type inference
 // and the first build's way into SQLite and back, the lenient date-to-month and amount parsers
-// over cells made from the input, and the text form of reals decoded from the input bytes, which
-// must read back as the same double.
+// over cells made from the input, the text form of reals decoded from the input bytes, which
+// must read back as the same double, and integers decoded from them, which must read back as
+// the same integer.
 
 #include <charconv>
 #include <cmath>
@@ -363,7 +364,12 @@ void fuzz_reals(const std::uint8_t* data, std::size_t size) {
     double d = 0.0;
     std::memcpy(&d, data + at, sizeof d);
     const std::string text = corvanta::real_to_text(d);
-    const Value form = corvanta::text_form(Value::real(d));
+    const Value cell = Value::real(d);
+    const double stored = cell.as_real();
+    check(cell.is_real() && (std::isnan(d) ? std::isnan(stored)
+                                           : std::memcmp(&stored, &d, sizeof d) == 0),
+          "a real cell holds its double", text);
+    const Value form = corvanta::text_form(cell);
     check(form.is_text() && form.as_text() == text, "text_form of a real is real_to_text", text);
     if (std::isnan(d)) {
       check(text == "nan", "nan reads nan", text);
@@ -394,6 +400,32 @@ void fuzz_reals(const std::uint8_t* data, std::size_t size) {
   }
 }
 
+// Integers decoded from the bytes, inside and outside what a cell holds inline: each reads back
+// from its cell, equals a cell made again from it, and its digits read back through the CSV
+// reader as the same integer.
+void fuzz_integers(const std::uint8_t* data, std::size_t size) {
+  std::string column = "x\n";
+  std::vector<Value> cells;
+  for (std::size_t at = 0; at + sizeof(std::int64_t) <= size; at += sizeof(std::int64_t)) {
+    std::int64_t i = 0;
+    std::memcpy(&i, data + at, sizeof i);
+    const Value cell = Value::integer(i);
+    const std::string digits = corvanta::text_form_string(cell);
+    check(cell.is_integer() && cell.as_integer() == i, "an integer cell holds its integer", digits);
+    check(cell == Value::integer(i) && corvanta::same_key(cell, Value::integer(i)),
+          "equal integers are equal cells", digits);
+    column.append(digits).push_back('\n');
+    cells.push_back(cell);
+  }
+  if (cells.empty()) return;
+  const Table read = corvanta::parse_csv(column, "integers.csv");
+  check(read.rows() == cells.size(), "every integer text is a row");
+  for (std::size_t r = 0; r < cells.size(); ++r) {
+    check(read.at(r, 0) == cells[r], "integer text reads back through the CSV reader",
+          corvanta::text_form_string(cells[r]));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -401,5 +433,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz_csv(text);
   fuzz_cells(text);
   fuzz_reals(data, size);
+  fuzz_integers(data, size);
   return 0;
 }
