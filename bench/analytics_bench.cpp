@@ -15,7 +15,7 @@
 #include "analytics/healing.h"
 #include "analytics/months.h"
 #include "analytics/pivots.h"
-#include "core/concurrent.h"
+#include "core/task_pool.h"
 #include "core/definitions.h"
 #include "support/bench_data.h"
 
@@ -218,7 +218,7 @@ void BM_StartupAnalyticsSideBySide(benchmark::State& state) {
             pivot_contract_lines(_preprocess_contracts_df(in.contracts, filter)));
       });
     }
-    run_concurrently(tasks);
+    run_side_by_side(tasks);
     const std::vector<MonthLabel> months = month_list(contracts.p_c, p_l);
     CategoryMap working = build_contract_category_map(&contracts.detail, months);
     benchmark::DoNotOptimize(augment_category_map_from_ledger(working, &p_l_diff, months));

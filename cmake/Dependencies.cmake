@@ -1,6 +1,8 @@
 # Third-party libraries, all from Debian 12 packages (see tools/install-deps.sh).
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
 find_package(SQLite3 REQUIRED)
+# oneTBB: the one task pool for parallel work.
+find_package(TBB REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
 

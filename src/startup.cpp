@@ -2,7 +2,6 @@
 
 #include <cxxabi.h>
 #include <execinfo.h>
-#include <malloc.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -56,11 +55,6 @@ void bring_up_data_libraries() {
     throw std::runtime_error(std::string("SQLite could not start: ") + sqlite3_errstr(rc));
   }
   tzset();
-  // The pipeline and the refresh compute on worker threads and free their tables on this one.
-  // With an arena per thread (glibc allows eight per core), memory freed that way stays spread
-  // over arenas the next workers may not use; a few arenas bound that, and more than two keep
-  // the GUI thread from waiting on the workers' allocations.
-  (void)mallopt(M_ARENA_MAX, 8);
 }
 
 void raise_default_font() {

@@ -8,7 +8,7 @@ set -eu
 PACKAGES="
   g++ make cmake pkg-config
   qt6-base-dev qt6-qpa-plugins libqt6test6
-  libsqlite3-dev libxlsxwriter-dev zlib1g-dev libcsv-dev
+  libsqlite3-dev libxlsxwriter-dev zlib1g-dev libcsv-dev libtbb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-openpyxl fonts-dejavu-core
   clang libclang-rt-14-dev

@@ -39,25 +39,18 @@ void ids_to_text(Cells& ids) {
 
 // Step 2: a null name takes the first present name (not null, not "") of the same id.
 void borrow_names(const Cells& ids, Cells& names) {
-  const Value empty = Value::text("");
   ValueIndex index;
   std::vector<Value> first_name;  // by id number; null while the id has no name yet
   for (std::size_t r = 0; r < ids.size(); ++r) {
     if (ids[r].is_null()) continue;
     const std::uint32_t id = index.insert(ids[r]);
     if (id == first_name.size()) first_name.emplace_back();
-    const Value& name = names[r];
-    if (first_name[id].is_null() && !name.is_null() && name != empty) first_name[id] = name;
+    if (first_name[id].is_null() && lends_name(names[r])) first_name[id] = names[r];
   }
   for (std::size_t r = 0; r < ids.size(); ++r) {
     if (!names[r].is_null() || ids[r].is_null()) continue;
     names[r] = first_name[index.find(ids[r])];
   }
-}
-
-bool is_gap(const Value& v) {
-  // A real NaN is how a numeric column says "no value".
-  return v.is_null() || is_gap_text(v) || (v.is_real() && std::isnan(v.as_real()));
 }
 
 bool is_norm_gap(std::string_view s) {
@@ -136,18 +129,23 @@ std::size_t ensure_column(Table& df, const std::string& name) {
 
 }  // namespace
 
-Table& heal_and_fill(Table& df, std::span<const std::string> index_cols) {
+void heal_key_ids(Table& df) {
   for (std::string_view id : {"customer_id", "contract_id"}) {
     if (df.has(id) && needs_text_ids(df.column(id))) ids_to_text(df.mutable_column(id));
   }
-  for (auto [id, name] :
-       {std::pair{"customer_id", "customer_name"}, std::pair{"contract_id", "contract_name"}}) {
-    if (!df.has(id) || !df.has(name)) continue;
-    const Cells& names = df.column(name);
-    if (std::any_of(names.begin(), names.end(), is_null_cell)) {
-      borrow_names(df.column(id), df.mutable_column(name));
-    }
-  }
+}
+
+bool lends_name(const Value& name) {
+  static const Value empty = Value::text("");
+  return !name.is_null() && name != empty;
+}
+
+bool is_key_gap(const Value& v) {
+  // A real NaN is how a numeric column says "no value".
+  return v.is_null() || is_gap_text(v) || (v.is_real() && std::isnan(v.as_real()));
+}
+
+void fill_key_gaps(Table& df, std::span<const std::string> index_cols) {
   for (const std::string& column : index_cols) {
     const Value sentinel = sentinel_for_column(column);
     if (!df.has(column)) {
@@ -155,11 +153,23 @@ Table& heal_and_fill(Table& df, std::span<const std::string> index_cols) {
       continue;
     }
     const Cells& cells = df.column(column);
-    if (std::none_of(cells.begin(), cells.end(), is_gap)) continue;
+    if (std::none_of(cells.begin(), cells.end(), is_key_gap)) continue;
     for (Value& v : df.mutable_column(column)) {
-      if (is_gap(v)) v = sentinel;
+      if (is_key_gap(v)) v = sentinel;
     }
   }
+}
+
+Table& heal_and_fill(Table& df, std::span<const std::string> index_cols) {
+  heal_key_ids(df);
+  for (const NamedId& pair : NAMED_IDS) {
+    if (!df.has(pair.id) || !df.has(pair.name)) continue;
+    const Cells& names = df.column(pair.name);
+    if (std::any_of(names.begin(), names.end(), is_null_cell)) {
+      borrow_names(df.column(pair.id), df.mutable_column(pair.name));
+    }
+  }
+  fill_key_gaps(df, index_cols);
   return df;
 }
 

@@ -168,14 +168,28 @@ std::optional<double> read_amount_text(std::string_view s) {
   return value;
 }
 
+// The layout the first non-empty value picks; none means each value is read by itself.
+std::optional<DateLayout> first_value_layout(const Value& first_date) {
+  return first_date.is_text() ? layout_of(trim_blanks(first_date.as_text())) : std::nullopt;
+}
+
 }  // namespace
+
+bool is_blank_date(const Value& v) {
+  return v.is_null() || (v.is_text() && trim_blanks(v.as_text()).empty());
+}
+
+int date_layout_key(const Value& first_date) {
+  const std::optional<DateLayout> layout = first_value_layout(first_date);
+  return layout ? static_cast<int>(*layout) : -1;
+}
 
 Cells month_labels(const Cells& dates) {
   std::optional<DateLayout> layout;
   bool layout_decided = false;
   for (const Value& v : dates) {
-    if (v.is_null() || (v.is_text() && trim_blanks(v.as_text()).empty())) continue;
-    if (v.is_text()) layout = layout_of(trim_blanks(v.as_text()));
+    if (is_blank_date(v)) continue;
+    layout = first_value_layout(v);
     layout_decided = true;
     break;
   }

@@ -15,6 +15,12 @@ namespace corvanta {
 // layout, each value is read by itself.
 [[nodiscard]] Cells month_labels(const Cells& dates);
 
+// Whether month_labels passes over `v` when it looks for the first non-empty value.
+[[nodiscard]] bool is_blank_date(const Value& v);
+// The way month_labels reads every value of a column whose first non-empty value is
+// `first_date`: columns whose first values give the same key get the same month for every value.
+[[nodiscard]] int date_layout_key(const Value& first_date);
+
 // Numbers as they are; texts read leniently (blanks, sign, decimals, exponent, comma thousands
 // separators); anything else, and any non-finite value, counts as 0.
 [[nodiscard]] std::vector<double> parse_amounts(const Cells& values);

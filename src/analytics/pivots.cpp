@@ -9,7 +9,7 @@
 #include "analytics/month_pivot.h"
 #include "analytics/months.h"
 #include "analytics/text_checks.h"
-#include "core/concurrent.h"
+#include "core/task_pool.h"
 #include "core/definitions.h"
 #include "table/ops.h"
 #include "table/ranked_groups.h"
@@ -128,7 +128,7 @@ Table calculate_mom_diff(const Table& df) {
       }
     });
   }
-  run_concurrently_if(df.rows() >= ROWS_WORTH_THREADS, tasks);
+  run_side_by_side_if_large(df.rows(), tasks);
   for (std::size_t m = 0; m < month_cols.size(); ++m) {
     const std::string& name = df.name(month_cols[m]);
     out.add_column(name, m == 0 ? df.column(month_cols[m]) : std::move(changes[m]));

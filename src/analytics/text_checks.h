@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/concurrent.h"
+#include "core/task_pool.h"
 #include "table/value.h"
 #include "table/value_index.h"
 
@@ -58,20 +58,8 @@ template <typename Test>
       out[r] = answers[id];
     }
   };
-  constexpr std::size_t kRowsPerPart = std::size_t{1} << 17;
-  constexpr std::size_t kMostParts = 8;
-  const std::size_t parts = std::min(kMostParts, cells.size() / kRowsPerPart);
-  if (parts < 2) {
-    test_rows(0, cells.size());
-    return out;
-  }
-  std::vector<std::function<void()>> tasks;
-  for (std::size_t p = 0; p < parts; ++p) {
-    const std::size_t from = cells.size() * p / parts;
-    const std::size_t to = cells.size() * (p + 1) / parts;
-    tasks.emplace_back([&test_rows, from, to] { test_rows(from, to); });
-  }
-  run_concurrently(tasks);
+  // Each part keeps its own answers, so parts are large enough for the repeats to pay off.
+  for_each_part(cells.size(), test_rows, std::size_t{1} << 17);
   return out;
 }
 

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/concurrent.h"
+#include "core/task_pool.h"
 #include "core/console.h"
 #include "store/paths.h"
 #include "store/table_io.h"
@@ -47,7 +47,7 @@ void build_from_csv(Connection& db) {
   // Parsing is most of the build and the two files are independent; writing stays serial.
   Table ledger;
   Table contracts;
-  run_concurrently({[&ledger] { ledger = read_input(LEDGER_CSV_PATH); },
+  run_side_by_side({[&ledger] { ledger = read_input(LEDGER_CSV_PATH); },
                     [&contracts] { contracts = read_input(CONTRACTS_CSV_PATH); }});
   Transaction build(db);
   write_table(db, "ledger", ledger);

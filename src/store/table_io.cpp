@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "core/concurrent.h"
+#include "core/task_pool.h"
 
 namespace corvanta {
 namespace {
@@ -186,7 +186,7 @@ Table read_table_in_parts(Connection& db, std::string_view select_sql, std::stri
       table = read_rows(query);
     });
   }
-  run_concurrently(tasks);
+  run_side_by_side(tasks);
   return joined(tables);
 }
 

@@ -7,7 +7,7 @@
 #include <numeric>
 #include <string_view>
 
-#include "core/concurrent.h"
+#include "core/task_pool.h"
 #include "table/value_index.h"
 
 namespace corvanta {
@@ -61,8 +61,8 @@ int compare_sort_keys(const SortKey& a, const SortKey& b) {
   return compare_keys(a.value, b.value);
 }
 
-// Whether cells that compare equal are always equal keys. Not so beside a truth value and a
-// number (true and 1), for NaN, and for numbers too large to compare exactly as doubles.
+}  // namespace
+
 bool compare_equal_means_same_key(const Cells& cells) {
   constexpr double kExact = 9007199254740992.0;  // 2^53
   bool any_bool = false;
@@ -83,6 +83,8 @@ bool compare_equal_means_same_key(const Cells& cells) {
   }
   return !(any_bool && any_number);
 }
+
+namespace {
 
 struct Ranks {
   std::vector<std::uint32_t> of_cell;
@@ -168,7 +170,7 @@ Groups ranked_groups(const Table& table, std::span<const std::size_t> key_cols,
       ranks[k] = rank_cells(keys);
     });
   }
-  run_concurrently_if(row_count >= ROWS_WORTH_THREADS, tasks);
+  run_side_by_side_if_large(row_count, tasks);
   if (std::find(plain.begin(), plain.end(), 0) != plain.end()) {
     // Keys that compare equal without being equal: leave it to the general sorted grouping.
     return all_rows ? group_rows(table, key_cols, GroupOrder::Sorted)

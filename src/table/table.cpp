@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "core/concurrent.h"
+#include "core/task_pool.h"
 
 namespace corvanta {
 std::optional<std::size_t> Table::find(std::string_view name) const noexcept {
@@ -81,7 +81,7 @@ Table Table::take_rows(std::span<const std::size_t> rows) const {
       out.columns_[c] = std::move(taken);
     });
   }
-  run_concurrently_if(rows.size() >= ROWS_WORTH_THREADS && tasks.size() > 1, tasks);
+  run_side_by_side_if_large(rows.size(), tasks);
   return out;
 }
 

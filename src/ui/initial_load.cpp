@@ -15,8 +15,8 @@
 #include "analytics/healing.h"
 #include "analytics/months.h"
 #include "analytics/pivots.h"
-#include "core/concurrent.h"
 #include "core/console.h"
+#include "core/task_pool.h"
 #include "core/timing.h"
 #include "models/backlog_builder.h"
 #include "store/connection.h"
@@ -24,6 +24,7 @@
 #include "store/decisions.h"
 #include "store/table_io.h"
 #include "ui/local_time.h"
+#include "ui/ledger_pivots.h"
 #include "ui/main_window.h"
 #include "ui/model_install.h"
 #include "ui/month_range.h"
@@ -55,7 +56,7 @@ SourceRows read_source_rows(std::string_view ledger_sql, std::string_view contra
   Connection db = init_database();
   SourceRows rows;
   std::optional<std::string> billing_failure;
-  run_concurrently({
+  run_side_by_side({
       [&] { rows.ledger = read_table_in_parts(db, ledger_sql, "ledger", LEDGER_READ_PARTS); },
       [&] {
         Connection own = open_database();
@@ -118,33 +119,38 @@ void MainWindow::initial_load() {
     _ledger_tab_pivots.clear();
     _ledger_tab_diffs.clear();
 
-    // The window-wide pivots and the backlog tables depend only on the rows read: each is
-    // computed side by side with the sub-tab pivots of its page.
-    ContractOutputs contract_outputs;
-    BacklogData general;
-    BacklogData recurring;
-    _rebuild_all_contract_tab_pivots({
-        [&] { contract_outputs = build_contract_outputs(rows.contracts); },
-        [&] { general = build_backlog_data(&rows.billing, PS_ITEMS_GENERAL); },
-        [&] { recurring = build_backlog_data(&rows.billing, PS_ITEMS_RECURRING); },
-    });
-    _rebuild_all_ledger_tab_pivots({[this] {
-      p_l = build_ledger_pivot(*_df_l_for_pivot);
-      p_l_diff = calculate_mom_diff(*p_l);
-    }});
-    p_c = std::move(contract_outputs.p_c);
+    // The window-wide tables depend only on the rows read: they are made on the pool from copies
+    // of them while this thread makes the sub-tab pivots, and put in place once all are made.
+    Pending<ContractOutputs> contract_outputs =
+        start_on_pool([contracts = rows.contracts] { return build_contract_outputs(contracts); });
+    Pending<BacklogData> general = start_on_pool(
+        [billing = rows.billing] { return build_backlog_data(&billing, PS_ITEMS_GENERAL); });
+    Pending<BacklogData> recurring = start_on_pool(
+        [billing = rows.billing] { return build_backlog_data(&billing, PS_ITEMS_RECURRING); });
+    Pending<LedgerIndex> ledger_index =
+        start_on_pool([ledger = *_df_l_for_pivot] { return LedgerIndex(ledger); });
+    _rebuild_all_contract_tab_pivots();
+    _ledger_index = ledger_index.get();
+    WindowLedgerPivot window_pivot = window_ledger_pivot(_ledger_index);
+    p_l = std::move(window_pivot.p_l);
+    p_l_diff = std::move(window_pivot.p_l_diff);
+    _rebuild_all_ledger_tab_pivots();
+    ContractOutputs contracts = contract_outputs.get();
+    p_c = std::move(contracts.p_c);
 
-    _backlog_df_general = std::move(general.table);
-    _backlog_has_remaining_general = std::move(general.has_remaining_keys);
-    _backlog_df_recurring = std::move(recurring.table);
-    _backlog_has_remaining_recurring = std::move(recurring.has_remaining_keys);
+    BacklogData general_items = general.get();
+    BacklogData recurring_items = recurring.get();
+    _backlog_df_general = std::move(general_items.table);
+    _backlog_has_remaining_general = std::move(general_items.has_remaining_keys);
+    _backlog_df_recurring = std::move(recurring_items.table);
+    _backlog_has_remaining_recurring = std::move(recurring_items.has_remaining_keys);
     install_model(*tree_backlog,
                   build_backlog_model(&*_backlog_df_general, &_backlog_has_remaining_general));
     for (int col = 0; col < BACKLOG_COLUMNS; ++col) tree_backlog->resizeColumnToContents(col);
 
     all_months = month_list(*p_l, *p_c);
     _contracts_only_category_map =
-        build_contract_category_map(&contract_outputs.detail, all_months);
+        build_contract_category_map(&contracts.detail, all_months);
     // Copies of a category map are independent: each write replaces only the inner map it
     // touches, so the three maps never see each other's changes.
     category_map = _contracts_only_category_map;

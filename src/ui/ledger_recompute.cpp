@@ -3,9 +3,10 @@
 
 #include "analytics/categories.h"
 #include "analytics/healing.h"
-#include "analytics/pivots.h"
 #include "store/decisions.h"
+#include "ui/ledger_pivots.h"
 #include "ui/main_window.h"
+#include "ui/ticked_codes.h"
 #include "ui/wait_cursor.h"
 
 namespace corvanta {
@@ -16,23 +17,30 @@ void MainWindow::_rebuild_ledger() {
 }
 
 void MainWindow::_rebuild_ledger_inner() {
+  // Everything is made first, from values; the window's tables change only once all of it
+  // exists, so a failure part-way leaves them as they were.
   // A fresh copy each time, so an assignment that was cleared leaves no trace.
-  _df_l_for_pivot = apply_ledger_assignments(_raw_df_l.value_or(Table{}), ledger_assignments);
-  // The window-wide pivot with its category map is independent of the sub-tab pivots.
-  CategoryMap recomputed = _contracts_only_category_map;
-  _rebuild_all_ledger_tab_pivots({[this, &recomputed] {
-    p_l = build_ledger_pivot(*_df_l_for_pivot);
-    p_l_diff = calculate_mom_diff(*p_l);
-    augment_category_map_from_ledger(recomputed, &*p_l_diff, all_months);
-  }});
-
-  category_map = recomputed;
-  _base_category_map = std::move(recomputed);
-
+  Table df_l_for_pivot = apply_ledger_assignments(_raw_df_l.value_or(Table{}), ledger_assignments);
+  LedgerIndex index = _ledger_index.with_rows(df_l_for_pivot);
+  WindowLedgerPivot window_pivot = window_ledger_pivot(index);
+  LedgerTabPivots tabs =
+      ledger_tab_pivots(index, ticked_accounts(ledger_account_combos), window_pivot);
+  CategoryMap base = _contracts_only_category_map;
+  augment_category_map_from_ledger(base, &window_pivot.p_l_diff, all_months);
+  CategoryMap effective = base;
   for (const auto& [pair, months] : load_category_overrides()) {
-    category_map.ensure(pair);
-    for (const auto& [month, code] : *months) category_map.set(pair, month, code);
+    effective.ensure(pair);
+    for (const auto& [month, code] : *months) effective.set(pair, month, code);
   }
+
+  _df_l_for_pivot = std::move(df_l_for_pivot);
+  _ledger_index = std::move(index);
+  p_l = std::move(window_pivot.p_l);
+  p_l_diff = std::move(window_pivot.p_l_diff);
+  _ledger_tab_pivots = std::move(tabs.pivots);
+  _ledger_tab_diffs = std::move(tabs.diffs);
+  _base_category_map = std::move(base);
+  category_map = std::move(effective);
   update_views();
 }
 

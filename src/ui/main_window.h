@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analytics/ledger_index.h"
 #include "core/category_map.h"
 #include "core/definitions.h"
 #include "core/types.h"
@@ -77,11 +78,9 @@ class MainWindow : public QMainWindow {
   void _connect_filter_combos();
   [[nodiscard]] Table _build_contract_tab_pivot(std::string_view key) const;
   [[nodiscard]] Table _build_ledger_tab_pivot(std::string_view key) const;
-  // Every sub-tab pivot of the page, side by side with the caller's `alongside` tasks, which
-  // must neither touch widgets nor read or write the sub-tab tables.
-  using Tasks = std::vector<std::function<void()>>;
-  void _rebuild_all_contract_tab_pivots(const Tasks& alongside = {});
-  void _rebuild_all_ledger_tab_pivots(const Tasks& alongside = {});
+  // Every sub-tab pivot of the page, made side by side and put in place together.
+  void _rebuild_all_contract_tab_pivots();
+  void _rebuild_all_ledger_tab_pivots();
   void _on_contract_filter_changed(std::string_view key);
   void _on_ledger_filter_changed(std::string_view key);
   // Customer id -> tint where contracts and ledger disagree in the highlight month.
@@ -146,6 +145,8 @@ class MainWindow : public QMainWindow {
   // State that initial_load gives its first value; absent until then.
   std::optional<Table> _raw_df_c;
   std::optional<Table> _df_l_for_pivot;
+  // The index of _df_l_for_pivot that every ledger pivot is made from.
+  LedgerIndex _ledger_index;
   TabMap<Table> _contract_tab_pivots;
   TabMap<Table> _ledger_tab_pivots;
   TabMap<Table> _ledger_tab_diffs;

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "analytics/pivots.h"
-#include "core/concurrent.h"
+#include "core/task_pool.h"
 #include "core/definitions.h"
 #include "ui/checkable_combo_box.h"
 #include "ui/filter_codes.h"
 #include "ui/guarded.h"
+#include "ui/ledger_pivots.h"
+#include "ui/ticked_codes.h"
 #include "ui/main_window.h"
 #include "ui/wait_cursor.h"
 
@@ -23,13 +25,6 @@ Table empty_contract_pivot() {
   Table table;
   for (std::string_view name : CONTRACT_INDEX_COLS) table.add_column(std::string(name), Cells{});
   return table;
-}
-
-std::vector<std::string> to_strings(const QStringList& texts) {
-  std::vector<std::string> strings;
-  strings.reserve(static_cast<std::size_t>(texts.size()));
-  for (const QString& text : texts) strings.push_back(text.toStdString());
-  return strings;
 }
 
 QStringList contract_tab_defaults(std::string_view key, const QStringList& items) {
@@ -70,13 +65,6 @@ void MainWindow::_connect_filter_combos() {
 
 namespace {
 
-// The ticked codes of a sub-tab's drop-down, or none.
-std::vector<std::string> ticked_codes(const TabMap<CheckableComboBox*>& combos,
-                                      std::string_view key) {
-  const CheckableComboBox* const* combo = combos.find(key);
-  return combo != nullptr ? to_strings((*combo)->selected_items()) : std::vector<std::string>{};
-}
-
 Table contract_tab_pivot(const std::optional<Table>& raw_contracts,
                          const std::vector<std::string>& ticked_items) {
   if (ticked_items.empty() || !raw_contracts) return empty_contract_pivot();
@@ -94,10 +82,9 @@ Table contract_tab_pivot(const std::optional<Table>& raw_contracts,
   return pivot_contract_lines(sub);
 }
 
-Table ledger_tab_pivot(const std::optional<Table>& ledger,
-                       const std::vector<std::string>& ticked_accounts) {
-  if (ticked_accounts.empty() || !ledger) return Table{};
-  return build_ledger_pivot(*ledger, ticked_accounts);
+WindowLedgerPivot window_pivot_of(const std::optional<Table>& p_l,
+                                  const std::optional<Table>& p_l_diff) {
+  return {p_l.value_or(Table{}), p_l_diff.value_or(Table{})};
 }
 
 }  // namespace
@@ -107,39 +94,31 @@ Table MainWindow::_build_contract_tab_pivot(std::string_view key) const {
 }
 
 Table MainWindow::_build_ledger_tab_pivot(std::string_view key) const {
-  return ledger_tab_pivot(_df_l_for_pivot, ticked_codes(ledger_account_combos, key));
+  return ledger_tab_pivot(_ledger_index, ticked_codes(ledger_account_combos, key),
+                          window_pivot_of(p_l, p_l_diff))
+      .pivot;
 }
 
-void MainWindow::_rebuild_all_contract_tab_pivots(const Tasks& alongside) {
-  // The ticks are read here, on the GUI thread; each sub-tab's pivot is then its own task.
+void MainWindow::_rebuild_all_contract_tab_pivots() {
+  // The ticks and the rows are read here, on the GUI thread; each sub-tab's pivot is then a task
+  // of its own, and the maps change only once all four are made.
   std::vector<Table> pivots(CONTRACT_TAB_KEYS.size());
-  Tasks tasks = alongside;
+  std::vector<Task> tasks;
   for (std::size_t i = 0; i < CONTRACT_TAB_KEYS.size(); ++i) {
-    tasks.emplace_back([this, ticked = ticked_codes(contract_item_combos, CONTRACT_TAB_KEYS[i]),
-                        &pivot = pivots[i]] { pivot = contract_tab_pivot(_raw_df_c, ticked); });
+    tasks.emplace_back([raw = _raw_df_c, ticked = ticked_codes(contract_item_combos, CONTRACT_TAB_KEYS[i]),
+                        &pivot = pivots[i]] { pivot = contract_tab_pivot(raw, ticked); });
   }
-  run_concurrently(tasks);
+  run_side_by_side(tasks);
   for (std::size_t i = 0; i < CONTRACT_TAB_KEYS.size(); ++i) {
     _contract_tab_pivots[CONTRACT_TAB_KEYS[i]] = std::move(pivots[i]);
   }
 }
 
-void MainWindow::_rebuild_all_ledger_tab_pivots(const Tasks& alongside) {
-  std::vector<Table> pivots(LEDGER_TAB_KEYS.size());
-  std::vector<Table> diffs(LEDGER_TAB_KEYS.size());
-  Tasks tasks = alongside;
-  for (std::size_t i = 0; i < LEDGER_TAB_KEYS.size(); ++i) {
-    tasks.emplace_back([this, ticked = ticked_codes(ledger_account_combos, LEDGER_TAB_KEYS[i]),
-                        &pivot = pivots[i], &diff = diffs[i]] {
-      pivot = ledger_tab_pivot(_df_l_for_pivot, ticked);
-      diff = calculate_mom_diff(pivot);
-    });
-  }
-  run_concurrently(tasks);
-  for (std::size_t i = 0; i < LEDGER_TAB_KEYS.size(); ++i) {
-    _ledger_tab_pivots[LEDGER_TAB_KEYS[i]] = std::move(pivots[i]);
-    _ledger_tab_diffs[LEDGER_TAB_KEYS[i]] = std::move(diffs[i]);
-  }
+void MainWindow::_rebuild_all_ledger_tab_pivots() {
+  LedgerTabPivots made = ledger_tab_pivots(_ledger_index, ticked_accounts(ledger_account_combos),
+                                           window_pivot_of(p_l, p_l_diff));
+  _ledger_tab_pivots = std::move(made.pivots);
+  _ledger_tab_diffs = std::move(made.diffs);
 }
 
 void MainWindow::_on_contract_filter_changed(std::string_view key) {
@@ -150,10 +129,10 @@ void MainWindow::_on_contract_filter_changed(std::string_view key) {
 
 void MainWindow::_on_ledger_filter_changed(std::string_view key) {
   const WaitCursor wait;
-  Table pivot = _build_ledger_tab_pivot(key);
-  Table diff = calculate_mom_diff(pivot);
-  _ledger_tab_pivots[key] = std::move(pivot);
-  _ledger_tab_diffs[key] = std::move(diff);
+  LedgerTabPivot made = ledger_tab_pivot(_ledger_index, ticked_codes(ledger_account_combos, key),
+                                         window_pivot_of(p_l, p_l_diff));
+  _ledger_tab_pivots[key] = std::move(made.pivot);
+  _ledger_tab_diffs[key] = std::move(made.diff);
   _refresh_ledger_tab(key);
 }
 

@@ -6,13 +6,12 @@
 #include <QLabel>
 #include <QTreeView>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "analytics/months.h"
-#include "core/concurrent.h"
+#include "core/task_pool.h"
 #include "models/summary_builder.h"
 #include "models/tree_builder.h"
 #include "ui/active_rows.h"
@@ -189,10 +188,10 @@ void MainWindow::update_views() {
   }
   // Every tree and the summary are prepared side by side; each tree is installed as soon as it is
   // ready, in tab order, while the later ones are still being prepared.
-  std::vector<std::future<PreparedTree>> prepared;
+  std::vector<Pending<PreparedTree>> prepared;
   prepared.reserve(refreshes.size());
-  for (const TabRefresh& refresh : refreshes) prepared.push_back(start_task(refresh.prepare));
-  std::future<PreparedTree> summary = start_task([this, &visible_months] {
+  for (const TabRefresh& refresh : refreshes) prepared.push_back(start_on_pool(refresh.prepare));
+  Pending<PreparedTree> summary = start_on_pool([this, &visible_months] {
     return prepare_category_summary(category_map, p_l_diff ? &*p_l_diff : nullptr, visible_months);
   });
   for (std::size_t i = 0; i < refreshes.size(); ++i) {

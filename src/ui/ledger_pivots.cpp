@@ -1,0 +1,68 @@
+#include "ui/ledger_pivots.h"
+
+#include <algorithm>
+
+#include "analytics/pivots.h"
+#include "core/definitions.h"
+#include "core/task_pool.h"
+
+namespace corvanta {
+namespace {
+
+const std::vector<std::string>& window_accounts() {
+  static const std::vector<std::string> accounts(LEDGER_TAB_MS_ACCOUNTS.begin(),
+                                                 LEDGER_TAB_MS_ACCOUNTS.end());
+  return accounts;
+}
+
+// Whether the ticks select the same base accounts as the window-wide pivot.
+bool ticks_window_accounts(const std::vector<std::string>& ticked) {
+  std::vector<std::string> a = ticked;
+  std::vector<std::string> b = window_accounts();
+  std::sort(a.begin(), a.end());
+  a.erase(std::unique(a.begin(), a.end()), a.end());
+  std::sort(b.begin(), b.end());
+  return a == b;
+}
+
+}  // namespace
+
+WindowLedgerPivot window_ledger_pivot(const LedgerIndex& index) {
+  WindowLedgerPivot out;
+  out.p_l = index.pivot(window_accounts());
+  out.p_l_diff = calculate_mom_diff(out.p_l);
+  return out;
+}
+
+LedgerTabPivot ledger_tab_pivot(const LedgerIndex& index, const std::vector<std::string>& ticked,
+                                const WindowLedgerPivot& window) {
+  if (ticked.empty()) return {};
+  if (ticks_window_accounts(ticked)) return {window.p_l, window.p_l_diff};
+  LedgerTabPivot out;
+  out.pivot = index.pivot(ticked);
+  out.diff = calculate_mom_diff(out.pivot);
+  return out;
+}
+
+LedgerTabPivots ledger_tab_pivots(const LedgerIndex& index, const TickedAccounts& ticked,
+                                  const WindowLedgerPivot& window) {
+  std::vector<LedgerTabPivot> made(ticked.size());
+  std::vector<Task> tasks;
+  std::size_t i = 0;
+  for (const auto& [key, accounts] : ticked) {
+    tasks.emplace_back([&index, &accounts, &window, &out = made[i++]] {
+      out = ledger_tab_pivot(index, accounts, window);
+    });
+  }
+  run_side_by_side(tasks);
+  LedgerTabPivots out;
+  i = 0;
+  for (const auto& [key, accounts] : ticked) {
+    out.pivots[key] = std::move(made[i].pivot);
+    out.diffs[key] = std::move(made[i].diff);
+    ++i;
+  }
+  return out;
+}
+
+}  // namespace corvanta
