@@ -22,9 +22,9 @@ namespace {
 
 using bench::read_input;
 
-// What the window hands the export: key columns and visible months, rows whose absolute amounts
-// over those months sum to more than 0.01.
-Table active_rows(const Table& df, const std::vector<MonthLabel>& months) {
+// What the window hands the export: key columns and visible months, and by number the rows whose
+// absolute amounts over those months sum to more than 0.01.
+TableRows active_rows(const Table& df, const std::vector<MonthLabel>& months) {
   std::vector<std::string> keep_columns;
   for (const std::string& name : df.names()) {
     if (!is_month_column(name)) keep_columns.push_back(name);
@@ -36,13 +36,13 @@ Table active_rows(const Table& df, const std::vector<MonthLabel>& months) {
       keep_columns.push_back(month);
     }
   }
-  std::vector<char> keep(df.rows(), 0);
+  std::vector<std::size_t> rows;
   for (std::size_t r = 0; r < df.rows(); ++r) {
     double activity = 0.0;
     for (std::size_t c : month_cols) activity += std::fabs(df.at(r, c).to_double());
-    keep[r] = activity > 0.01 ? 1 : 0;
+    if (activity > 0.01) rows.push_back(r);
   }
-  return df.filter_rows(keep).select_columns(keep_columns);
+  return {df.select_columns(keep_columns), std::move(rows)};
 }
 
 struct Window {
@@ -97,14 +97,14 @@ void BM_ExportWorkbook(benchmark::State& state) {
       std::filesystem::temp_directory_path() / "corvanta_export_bench.xlsx";
   for (auto _ : state) export_workbook(inputs, file);
   state.counters["months"] = static_cast<double>(w.visible.size());
-  state.counters["contract_rows"] = static_cast<double>(inputs.contracts->rows());
-  state.counters["ledger_rows"] = static_cast<double>(inputs.ledger_actuals->rows());
+  state.counters["contract_rows"] = static_cast<double>(inputs.contracts->rows.size());
+  state.counters["ledger_rows"] = static_cast<double>(inputs.ledger_actuals->rows.size());
   state.counters["backlog_rows"] =
       static_cast<double>(w.backlog_general.rows() + w.backlog_recurring.rows());
   std::size_t cells = 0;
-  for (const Table* t :
+  for (const TableRows* t :
        {&*inputs.contracts, &*inputs.ledger_actuals, &*inputs.ledger_mom_changes}) {
-    cells += t->rows() * (t->cols() - 2);
+    cells += t->rows.size() * (t->table.cols() - 2);
   }
   state.counters["detail_cells"] = static_cast<double>(cells);
   state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
@@ -117,9 +117,9 @@ void BM_WriterFloor(benchmark::State& state) {
   const Window& w = window();
   const std::size_t width = w.visible.size() + 3;
   std::size_t rows = 0;
-  for (const Table* t :
+  for (const TableRows* t :
        {&*w.inputs.contracts, &*w.inputs.ledger_actuals, &*w.inputs.ledger_mom_changes}) {
-    rows += t->rows();
+    rows += t->rows.size();
   }
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / "corvanta_writer_bench.xlsx";

@@ -4,7 +4,6 @@
 #include <unordered_map>
 
 #include "export/column_sums.h"
-#include "export/grouped_sheet.h"
 #include "table/ops.h"
 
 namespace corvanta {
@@ -69,10 +68,17 @@ std::map<std::string, Value> backlog_summary(const Table& group,
           {std::string(kRemaining), Value::real(scheduled - billed)}};
 }
 
+std::optional<GroupedSheetLayout> lay_out_backlog_sheet(const std::string& sheet_name,
+                                                       const Table* backlog) {
+  if (backlog == nullptr || backlog->empty()) return std::nullopt;
+  const TableRows prepared(prepare_backlog_table(*backlog));
+  return lay_out_grouped_sheet(sheet_name, &prepared, backlog_summary);
+}
+
 void write_backlog_sheet(Workbook& writer, const std::string& sheet_name, const Table* backlog) {
-  if (backlog == nullptr || backlog->empty()) return;
-  const Table prepared = prepare_backlog_table(*backlog);
-  write_grouped_sheet(writer, sheet_name, &prepared, backlog_summary);
+  if (const auto layout = lay_out_backlog_sheet(sheet_name, backlog)) {
+    write_grouped_sheet(writer, *layout);
+  }
 }
 
 }  // namespace corvanta

@@ -2,9 +2,11 @@
 // The backlog tables as grouped sheets with a running remaining balance.
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "export/grouped_sheet.h"
 #include "export/workbook.h"
 #include "table/table.h"
 
@@ -20,6 +22,11 @@ namespace corvanta {
 // A group's scheduled and billed sums and the difference of the two, the amount still to bill.
 [[nodiscard]] std::map<std::string, Value> backlog_summary(const Table& group,
                                                            const std::vector<std::string>& vcols);
+
+// The prepared table laid out as a grouped sheet with backlog_summary (see grouped_sheet.h);
+// nothing when `backlog` is null or has no rows. Reads the table only, so any thread may do it.
+[[nodiscard]] std::optional<GroupedSheetLayout> lay_out_backlog_sheet(const std::string& sheet_name,
+                                                                     const Table* backlog);
 
 // Nothing when `backlog` is null or has no rows.
 void write_backlog_sheet(Workbook& writer, const std::string& sheet_name, const Table* backlog);

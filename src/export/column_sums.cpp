@@ -1,10 +1,8 @@
 #include "export/column_sums.h"
 
-#include <cstdint>
 #include <string>
 
 #include "export/export_error.h"
-#include "table/ops.h"
 
 namespace corvanta {
 
@@ -18,23 +16,9 @@ double amount_value(const Value& value, std::string_view column_name) {
 
 Value column_total(const Cells& column, std::span<const std::size_t> rows,
                    std::string_view column_name) {
-  CompensatedSum real_sum;
-  std::int64_t integer_sum = 0;
-  bool integers_only = true;
-  for (std::size_t r : rows) {
-    const Value& value = column[r];
-    if (value.is_null()) continue;
-    const double amount = amount_value(value, column_name);
-    real_sum.add(amount);
-    if (!integers_only) continue;
-    if (value.is_real()) {
-      integers_only = false;
-    } else {
-      const std::int64_t part = value.is_bool() ? (value.as_bool() ? 1 : 0) : value.as_integer();
-      if (__builtin_add_overflow(integer_sum, part, &integer_sum)) integers_only = false;
-    }
-  }
-  return integers_only ? Value::integer(integer_sum) : Value::real(real_sum.value());
+  ColumnTotal total;
+  for (std::size_t r : rows) total.add(column[r], column_name);
+  return total.value();
 }
 
 }  // namespace corvanta

@@ -4,34 +4,63 @@
 #include <string>
 #include <system_error>
 
+#include "core/task_pool.h"
 #include "export/backlog_sheet.h"
 #include "export/grouped_sheet.h"
 #include "export/summary_sheet.h"
+#include "export/table_sheet.h"
 #include "export/workbook.h"
 
 namespace corvanta {
 namespace {
 
-const Table* table_or_null(const std::optional<Table>& table) { return table ? &*table : nullptr; }
+template <typename T>
+const T* pointer_or_null(const std::optional<T>& value) {
+  return value ? &*value : nullptr;
+}
 
+// Every sheet is laid out on the task pool as soon as the writing starts, each ready long before
+// its turn; libxlsxwriter is only called from this thread, in sheet order. A failure made ahead
+// is raised when the writing reaches it, so the file and the failure are what writing the sheets
+// one after the other would give.
 void write_sheets(Workbook& workbook, const ExportInputs& inputs) {
-  write_grouped_sheet(workbook, "Contracts", table_or_null(inputs.contracts));
-  write_grouped_sheet(workbook, "Ledger_Actuals", table_or_null(inputs.ledger_actuals));
-  write_grouped_sheet(workbook, "Ledger_MoM_Changes", table_or_null(inputs.ledger_mom_changes));
+  const auto lay_out = [](const char* name, const std::optional<TableRows>& part) {
+    return start_on_pool([name, &part] { return lay_out_grouped_sheet(name, pointer_or_null(part)); });
+  };
+  auto contracts = lay_out("Contracts", inputs.contracts);
+  auto ledger_actuals = lay_out("Ledger_Actuals", inputs.ledger_actuals);
+  auto ledger_mom_changes = lay_out("Ledger_MoM_Changes", inputs.ledger_mom_changes);
+  const CategoryMap no_categories;
+  const CategoryMap& category_map =
+      inputs.category_map != nullptr ? *inputs.category_map : no_categories;
+  std::optional<Pending<std::optional<Table>>> summary;
+  if (inputs.p_l_diff != nullptr) {
+    summary.emplace(start_on_pool([&inputs, &category_map] {
+      return mrr_summary_table(category_map, *inputs.p_l_diff, inputs.visible_months);
+    }));
+  }
+  const auto lay_out_backlog = [](const char* name, const Table* backlog) {
+    return start_on_pool([name, backlog] { return lay_out_backlog_sheet(name, backlog); });
+  };
+  auto backlog_general = lay_out_backlog("Backlog_General_PS", inputs.backlog_general);
+  auto backlog_recurring = lay_out_backlog("Backlog_Recurring_PS", inputs.backlog_recurring);
 
-  if (inputs.p_l_diff == nullptr) {
+  write_grouped_sheet(workbook, contracts.get());
+  write_grouped_sheet(workbook, ledger_actuals.get());
+  write_grouped_sheet(workbook, ledger_mom_changes.get());
+  if (!summary) {
     throw ExportError(
         "The ledger figures were never loaded, so the MRR summary cannot be "
         "computed; only the sheets before it were written.");
   }
-  const CategoryMap no_categories;
-  const CategoryMap& category_map =
-      inputs.category_map != nullptr ? *inputs.category_map : no_categories;
-  write_summary_sheet(workbook, "MRR_Summary", category_map, *inputs.p_l_diff,
-                      inputs.visible_months);
-
-  write_backlog_sheet(workbook, "Backlog_General_PS", inputs.backlog_general);
-  write_backlog_sheet(workbook, "Backlog_Recurring_PS", inputs.backlog_recurring);
+  if (const std::optional<Table> table = summary->get()) {
+    write_table_sheet(workbook, "MRR_Summary", *table);
+  }
+  for (auto* backlog : {&backlog_general, &backlog_recurring}) {
+    if (const std::optional<GroupedSheetLayout> layout = backlog->get()) {
+      write_grouped_sheet(workbook, *layout);
+    }
+  }
 }
 
 bool name_taken(const std::filesystem::path& file) {

@@ -9,15 +9,17 @@
 #include "core/category_map.h"
 #include "core/types.h"
 #include "export/export_error.h"
+#include "export/table_rows.h"
 #include "table/table.h"
 
 namespace corvanta {
 
 struct ExportInputs {
   std::vector<MonthLabel> visible_months;
-  // The window-wide pivots cut to the visible months and their active rows; nullopt when the
-  // window never built the table, which gives an empty sheet.
-  std::optional<Table> contracts, ledger_actuals, ledger_mom_changes;
+  // The window-wide pivots cut to the visible months and their active rows (by row number, the
+  // columns shared with the pivots); nullopt when the window never built the table, which gives
+  // an empty sheet.
+  std::optional<TableRows> contracts, ledger_actuals, ledger_mom_changes;
   // The unfiltered month-over-month changes, for the category totals (nullptr: never built).
   const Table* p_l_diff = nullptr;
   const CategoryMap* category_map = nullptr;  // nullptr counts as an empty map

@@ -31,7 +31,14 @@ class Sheet {
   // A text is always written as a string, never read as a formula; a null leaves the cell empty
   // (a bold null becomes a bold blank cell, so the whole row reads bold).
   void write(std::uint32_t row, std::uint16_t col, const Value& value,
-             CellStyle style = CellStyle::Plain);
+             CellStyle style = CellStyle::Plain) {
+    // Most cells are figures: those go straight to the number call.
+    if (value.is_real()) {
+      write_number(row, col, value.as_real(), style);
+    } else {
+      write_other(row, col, value, style);
+    }
+  }
   void write_text(std::uint32_t row, std::uint16_t col, const std::string& text,
                   CellStyle style = CellStyle::Plain);
   void write_number(std::uint32_t row, std::uint16_t col, double number,
@@ -47,6 +54,7 @@ class Sheet {
   Sheet(lxw_worksheet* sheet, lxw_format* bold, std::string name)
       : sheet_(sheet), bold_(bold), name_(std::move(name)) {}
 
+  void write_other(std::uint32_t row, std::uint16_t col, const Value& value, CellStyle style);
   [[nodiscard]] lxw_format* format(CellStyle style) const;
   void check(int error, std::uint32_t row, std::uint16_t col) const;
 

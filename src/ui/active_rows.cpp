@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <string>
 
 #include "analytics/months.h"
@@ -38,6 +39,17 @@ std::vector<std::size_t> rows_above_threshold(const Table& df,
   return active;
 }
 
+// The key columns, then the requested months.
+std::vector<std::size_t> keys_and_months(const Table& df,
+                                         const std::vector<std::size_t>& month_cols) {
+  std::vector<std::size_t> kept_cols;
+  for (std::size_t c = 0; c < df.cols(); ++c) {
+    if (!is_month_column(df.name(c))) kept_cols.push_back(c);
+  }
+  kept_cols.insert(kept_cols.end(), month_cols.begin(), month_cols.end());
+  return kept_cols;
+}
+
 }  // namespace
 
 Table keep_active_rows(const Table& df, const std::vector<MonthLabel>& requested_months,
@@ -47,12 +59,19 @@ Table keep_active_rows(const Table& df, const std::vector<MonthLabel>& requested
   const std::vector<std::size_t> month_cols = requested_columns(df, requested_months);
   if (month_cols.empty()) return df.without_rows();
 
-  std::vector<std::size_t> kept_cols;
-  for (std::size_t c = 0; c < df.cols(); ++c) {
-    if (!is_month_column(df.name(c))) kept_cols.push_back(c);
+  return df.select_columns(keys_and_months(df, month_cols))
+      .take_rows(rows_above_threshold(df, month_cols, is_diff));
+}
+
+std::vector<std::size_t> active_columns(const Table& df,
+                                        const std::vector<MonthLabel>& requested_months) {
+  const std::vector<std::size_t> month_cols = requested_columns(df, requested_months);
+  if (df.empty() || month_cols.empty()) {
+    std::vector<std::size_t> all(df.cols());
+    std::iota(all.begin(), all.end(), std::size_t{0});
+    return all;
   }
-  kept_cols.insert(kept_cols.end(), month_cols.begin(), month_cols.end());
-  return df.select_columns(kept_cols).take_rows(rows_above_threshold(df, month_cols, is_diff));
+  return keys_and_months(df, month_cols);
 }
 
 std::vector<std::size_t> active_rows(const Table& df,

@@ -18,6 +18,11 @@ inline constexpr double ACTIVE_ROW_THRESHOLD = 0.01;
 [[nodiscard]] Table keep_active_rows(const Table& df,
                                      const std::vector<MonthLabel>& requested_months, bool is_diff);
 
+// The columns keep_active_rows keeps, in its order: every column of a table it gives back
+// unchanged or without rows.
+[[nodiscard]] std::vector<std::size_t> active_columns(
+    const Table& df, const std::vector<MonthLabel>& requested_months);
+
 // The rows that keep_active_rows keeps, ascending; none for a table it gives back unchanged or
 // without rows.
 [[nodiscard]] std::vector<std::size_t> active_rows(const Table& df,

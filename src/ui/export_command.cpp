@@ -7,6 +7,7 @@
 #include <string>
 
 #include "export/export_workbook.h"
+#include "ui/active_rows.h"
 #include "ui/local_time.h"
 #include "ui/main_window.h"
 #include "ui/wait_cursor.h"
@@ -22,6 +23,14 @@ void show_message(QWidget* parent, QMessageBox::Icon icon, const QString& title,
   box.exec();
 }
 
+// What filter_active_rows keeps of a pivot, as row numbers into it instead of a copy.
+std::optional<TableRows> active_part(const std::optional<Table>& df,
+                                     const std::vector<MonthLabel>& months) {
+  if (!df) return std::nullopt;
+  return TableRows(df->select_columns(active_columns(*df, months)),
+                   active_rows(*df, months, false));
+}
+
 }  // namespace
 
 void MainWindow::export_to_excel() {
@@ -34,10 +43,10 @@ void MainWindow::export_to_excel() {
     try {
       ExportInputs inputs;
       inputs.visible_months = get_visible_range();
-      inputs.contracts = filter_active_rows(p_c, inputs.visible_months);
-      inputs.ledger_actuals = filter_active_rows(p_l, inputs.visible_months);
+      inputs.contracts = active_part(p_c, inputs.visible_months);
+      inputs.ledger_actuals = active_part(p_l, inputs.visible_months);
       // The same sum-of-absolute-values test as the amount sheets, not the on-screen one.
-      inputs.ledger_mom_changes = filter_active_rows(p_l_diff, inputs.visible_months);
+      inputs.ledger_mom_changes = active_part(p_l_diff, inputs.visible_months);
       inputs.p_l_diff = p_l_diff ? &*p_l_diff : nullptr;
       inputs.category_map = &category_map;
       inputs.backlog_general = _backlog_df_general ? &*_backlog_df_general : nullptr;

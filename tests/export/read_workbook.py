@@ -4,6 +4,9 @@
 For every sheet, in order: its name, the outline property summaryBelow (true, Excel's default,
 when the sheet sets none), how many formula cells its XML holds, and every row from 1 to the last one with its
 outline level, hidden flag, cell values (texts stay texts) and which cells are bold.
+
+With --parts FILE...: for every file, every part of its archive but the document properties
+(which carry the time of writing), by name, as text; for telling two workbooks apart.
 """
 
 import json
@@ -43,7 +46,16 @@ def dump_sheet(ws):
     return {"name": ws.title, "summary_below": summary_below, "rows": rows}
 
 
+def parts(path):
+    with zipfile.ZipFile(path) as archive:
+        return {name: archive.read(name).decode("utf-8") for name in archive.namelist()
+                if name != "docProps/core.xml"}
+
+
 def main():
+    if sys.argv[1] == "--parts":
+        print(json.dumps([parts(path) for path in sys.argv[2:]]))
+        return
     path = sys.argv[1]
     book = openpyxl.load_workbook(path)
     sheets = [dump_sheet(ws) for ws in book.worksheets]

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -64,6 +65,17 @@ XlsxSheet to_sheet(const QJsonObject& object) {
   return sheet;
 }
 
+QJsonDocument run_reader(const std::string& arguments) {
+  const std::string output =
+      run("/usr/bin/python3 " + shell_quoted(CORVANTA_WORKBOOK_READER) + " " + arguments);
+  QJsonParseError error{};
+  QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(output), &error);
+  if (error.error != QJsonParseError::NoError) {
+    throw std::runtime_error("unreadable reader output: " + error.errorString().toStdString());
+  }
+  return document;
+}
+
 }  // namespace
 
 void PrintTo(const XlsxCell& cell, std::ostream* out) {
@@ -103,18 +115,33 @@ const XlsxSheet& XlsxWorkbook::sheet(const std::string& name) const {
 }
 
 XlsxWorkbook read_workbook(const std::filesystem::path& file) {
-  const std::string output = run("/usr/bin/python3 " + shell_quoted(CORVANTA_WORKBOOK_READER) +
-                                 " " + shell_quoted(file.string()));
-  QJsonParseError error{};
-  const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(output), &error);
-  if (error.error != QJsonParseError::NoError) {
-    throw std::runtime_error("unreadable reader output: " + error.errorString().toStdString());
-  }
+  const QJsonDocument document = run_reader(shell_quoted(file.string()));
   XlsxWorkbook book;
   book.formulas = document["formulas"].toInt();
   for (const QJsonValue& v : document["sheets"].toArray())
     book.sheets.push_back(to_sheet(v.toObject()));
   return book;
+}
+
+std::vector<WorkbookParts> read_workbook_parts(const std::vector<std::filesystem::path>& files) {
+  std::vector<WorkbookParts> out;
+  // Command lines have a length limit; a few dozen files a run stay far below it.
+  constexpr std::size_t kFilesPerRun = 64;
+  for (std::size_t first = 0; first < files.size(); first += kFilesPerRun) {
+    std::string arguments = "--parts";
+    for (std::size_t i = first; i < std::min(files.size(), first + kFilesPerRun); ++i) {
+      arguments.append(" ").append(shell_quoted(files[i].string()));
+    }
+    for (const QJsonValue& file : run_reader(arguments).array()) {
+      WorkbookParts parts;
+      const QJsonObject object = file.toObject();
+      for (auto it = object.begin(); it != object.end(); ++it) {
+        parts[it.key().toStdString()] = it.value().toString().toStdString();
+      }
+      out.push_back(std::move(parts));
+    }
+  }
+  return out;
 }
 
 }  // namespace corvanta::testing

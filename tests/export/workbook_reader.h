@@ -2,6 +2,7 @@
 // Reads an exported workbook back with openpyxl (read_workbook.py) for the export tests.
 
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -48,5 +49,12 @@ struct XlsxWorkbook {
 
 // Fails the calling test (by throwing) when the file cannot be read.
 [[nodiscard]] XlsxWorkbook read_workbook(const std::filesystem::path& file);
+
+// Every part of each workbook's archive, by name, but the document properties, which carry the
+// time of writing: two workbooks with equal parts hold the same sheets, cells, formats and
+// outlines byte for byte. Read in one go, so that many files cost one reader run.
+using WorkbookParts = std::map<std::string, std::string>;
+[[nodiscard]] std::vector<WorkbookParts> read_workbook_parts(
+    const std::vector<std::filesystem::path>& files);
 
 }  // namespace corvanta::testing
