@@ -8,7 +8,8 @@
 //       start-up, then <rounds> rounds of every gesture (or only the named ones: update_views,
 //       dropdown_toggle, category_override, ledger_assignment, export); each round moves the
 //       highlight and the range start and back, unticks and ticks a Ledger MS account, sets and
-//       clears a category override, makes and clears an assignment, and exports; after each
+//       clears a category override, makes and clears an assignment, and exports ("export_added_kb":
+//       the most the export held at once beyond what was resident before it); after each
 //       round "round_rss_kb", the memory resident then. "gestures 10 ledger_assignment" makes
 //       20 assignments.
 //   corvanta_session export_floor <runs>
@@ -55,8 +56,11 @@ void run_rounds(MainWindow& window, int rounds, const std::vector<std::string>& 
     if (wanted("category_override")) gestures.category_override();
     if (wanted("ledger_assignment")) gestures.ledger_assignment();
     if (wanted("export")) {
+      const long before_kb = current_rss_kb();
+      const bool measured = restart_peak_rss();
       const Gestures::Export exported = gestures.export_workbook();
       report("export", exported.ms);
+      if (measured) report_kb("export_added_kb", peak_rss_since_restart_kb() - before_kb);
       remove_file(exported.file);
     }
     report_kb("round_rss_kb", current_rss_kb());

@@ -144,6 +144,12 @@ class GroupedRowWriter {
     ++next_row_;
   }
 
+  // The rows of a sheet visit the table contract by contract in name order, and libxlsxwriter's
+  // own work between two rows evicts the columns' cache lines: ask for the next row's early.
+  void prefetch(std::size_t r) const {
+    for (const Cells* column : values_) __builtin_prefetch(column->data() + r);
+  }
+
   void detail(const Value& key, std::size_t r) {
     sheet_.hide_in_outline(next_row_, 2);
     sheet_.write(next_row_, 2, key);
@@ -191,6 +197,7 @@ void write_grouped_rows(Sheet& sheet, const GroupedSheetLayout& layout) {
                     layout.summaries.data() + group++ * width);
       for (std::size_t i = span.begin; i < span.end; ++i) {
         const std::size_t r = outline.detail_rows[i];
+        if (i + 1 < outline.detail_rows.size()) rows.prefetch(outline.detail_rows[i + 1]);
         rows.detail(details[r], r);
       }
     }

@@ -78,5 +78,21 @@ TEST(ActiveRows, TablesWithoutRowsColumnsOrRequestedMonths) {
   EXPECT_EQ(keep_active_rows(Table{}, {"2024-01"}, true).cols(), 0U);
 }
 
+TEST(ActiveRows, ColumnsAndRowsByNumberGiveWhatTheFilterKeeps) {
+  // The export takes the filter's cut as column and row numbers instead of a copy.
+  const Table df = pivot({"2024-01", "2024-02", "2024-03"},
+                         {{5.0, 0.0, 0.0}, {0.0, 0.0, 7.0}, {0.0, -0.02, 0.0}});
+  const std::vector<std::vector<MonthLabel>> requests = {
+      {"2024-03", "2023-12", "2024-02"}, {"2024-01"}, {"2025-01"}, {}};
+  for (const Table& table : {df, df.without_rows(), Table{}}) {
+    for (const std::vector<MonthLabel>& months : requests) {
+      const Table by_number = table.select_columns(active_columns(table, months))
+                                  .take_rows(active_rows(table, months, false));
+      EXPECT_EQ(by_number, keep_active_rows(table, months, false))
+          << table.rows() << " rows, " << months.size() << " months requested";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvanta
