@@ -69,7 +69,7 @@ std::map<std::string, Value> backlog_summary(const Table& group,
 }
 
 std::optional<GroupedSheetLayout> lay_out_backlog_sheet(const std::string& sheet_name,
-                                                       const Table* backlog) {
+                                                        const Table* backlog) {
   if (backlog == nullptr || backlog->empty()) return std::nullopt;
   const TableRows prepared(prepare_backlog_table(*backlog));
   return lay_out_grouped_sheet(sheet_name, &prepared, backlog_summary);

@@ -26,7 +26,7 @@ namespace corvanta {
 // The prepared table laid out as a grouped sheet with backlog_summary (see grouped_sheet.h);
 // nothing when `backlog` is null or has no rows. Reads the table only, so any thread may do it.
 [[nodiscard]] std::optional<GroupedSheetLayout> lay_out_backlog_sheet(const std::string& sheet_name,
-                                                                     const Table* backlog);
+                                                                      const Table* backlog);
 
 // Nothing when `backlog` is null or has no rows.
 void write_backlog_sheet(Workbook& writer, const std::string& sheet_name, const Table* backlog);

@@ -20,12 +20,14 @@ const T* pointer_or_null(const std::optional<T>& value) {
 }
 
 // Every sheet is laid out on the task pool as soon as the writing starts, each ready long before
-// its turn; libxlsxwriter is only called from this thread, in sheet order. A failure made ahead
-// is raised when the writing reaches it, so the file and the failure are what writing the sheets
-// one after the other would give.
+// its turn; libxlsxwriter is only called from this thread, in sheet order, and this thread waits
+// for the pool (so it must not be one of the pool's own). A failure made ahead is raised when the
+// writing reaches it, so the file and the failure are what writing the sheets one after the other
+// would give.
 void write_sheets(Workbook& workbook, const ExportInputs& inputs) {
   const auto lay_out = [](const char* name, const std::optional<TableRows>& part) {
-    return start_on_pool([name, &part] { return lay_out_grouped_sheet(name, pointer_or_null(part)); });
+    return start_on_pool(
+        [name, &part] { return lay_out_grouped_sheet(name, pointer_or_null(part)); });
   };
   auto contracts = lay_out("Contracts", inputs.contracts);
   auto ledger_actuals = lay_out("Ledger_Actuals", inputs.ledger_actuals);

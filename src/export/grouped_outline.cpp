@@ -143,10 +143,10 @@ GroupedOutline outline_by_sorting(const Table& df, std::span<const std::size_t> 
       outline.contracts.push_back(span);
     }
     outline.customer_contracts.push_back(outline.contracts.size());
-    sorted_is_sheet_order = sorted_is_sheet_order &&
-                            std::equal(customer_rows[customer].begin(),
-                                       customer_rows[customer].end(),
-                                       outline.detail_rows.begin() + static_cast<std::ptrdiff_t>(first));
+    sorted_is_sheet_order =
+        sorted_is_sheet_order &&
+        std::equal(customer_rows[customer].begin(), customer_rows[customer].end(),
+                   outline.detail_rows.begin() + static_cast<std::ptrdiff_t>(first));
   }
   if (!sorted_is_sheet_order) {
     outline.sorted_customer_rows.reserve(rows.size());

@@ -48,8 +48,8 @@ struct GroupedSheetLayout {
   std::exception_ptr failure;
 };
 
-// `part` null gives an empty sheet; rows without columns or columns without rows a header-only
-// sheet of every column. Without a summary_fn the summary is default_summary's, summed straight
+// `part` null gives an empty sheet; no rows (or a table without columns) a header-only sheet of
+// every column of the table. Without a summary_fn the summary is default_summary's, summed straight
 // from the columns. Throws an ExportError, as writing it would before anything of the sheet is
 // written, when the table has rows but fewer than five columns or the sheet would not fit.
 [[nodiscard]] GroupedSheetLayout lay_out_grouped_sheet(const std::string& sheet_name,

@@ -68,8 +68,7 @@ void Sheet::check(int error, std::uint32_t row, std::uint16_t col) const {
   throw ExportError("Cannot write " + where + ": " + lxw_strerror(code));
 }
 
-void Sheet::write_other(std::uint32_t row, std::uint16_t col, const Value& value,
-                        CellStyle style) {
+void Sheet::write_other(std::uint32_t row, std::uint16_t col, const Value& value, CellStyle style) {
   switch (value.type()) {
     case Value::Type::Null:
       if (style == CellStyle::Bold) write_blank(row, col, style);

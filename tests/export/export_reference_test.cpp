@@ -32,6 +32,11 @@ using testing::T;
 
 enum class Shape { Pivot, Hostile };
 
+template <typename Number>
+std::string numbered(std::string prefix, Number n) {
+  return prefix.append(std::to_string(n));
+}
+
 // Value cells: any kind, or figures only (integers and reals), as the window's pivots hold.
 enum class Amounts { Any, Figures };
 
@@ -53,11 +58,11 @@ class RandomTables {
     const int customers = 1 + below(6);
     std::vector<Cells> columns(5 + value_names.size());
     for (int c = 0; c < customers; ++c) {
-      const Value customer_id = key(shape, "C" + std::to_string(c / (chance(0.2) ? 2 : 1)));
+      const Value customer_id = key(shape, numbered("C", c / (chance(0.2) ? 2 : 1)));
       const Value customer_name = key(shape, pick(kCustomerNames));
       const int contracts = 1 + below(4);
       for (int k = 0; k < contracts; ++k) {
-        const Value contract_id = key(shape, "K" + std::to_string(below(3)));
+        const Value contract_id = key(shape, numbered("K", below(3)));
         const Value contract_name = key(shape, pick(kContractNames));
         const int details = 1 + below(5);
         for (int d = 0; d < details; ++d) {
@@ -71,8 +76,8 @@ class RandomTables {
       }
     }
     Table t;
-    const std::string key_names[] = {"customer_id", "customer_name", "contract_id",
-                                     "contract_name", detail_name};
+    const std::string key_names[] = {"customer_id", "customer_name", "contract_id", "contract_name",
+                                     detail_name};
     for (std::size_t c = 0; c < 5; ++c) t.add_column(key_names[c], std::move(columns[c]));
     for (std::size_t v = 0; v < value_names.size(); ++v) {
       t.add_column(value_names[v], std::move(columns[5 + v]));
@@ -106,9 +111,19 @@ class RandomTables {
  private:
   Value key(Shape shape, const std::string& text) {
     if (shape == Shape::Pivot) return T(text);
-    static const std::vector<Value> hostile = {
-        N,      I(2),   R(2.0), R(2.5), R(-0.0), R(0.0), Value::boolean(true), I(1),
-        T(""),  T("b"), T("B"), T(std::string(3000, 'L')), T(std::string(3000, 'L') + "x")};
+    static const std::vector<Value> hostile = {N,
+                                               I(2),
+                                               R(2.0),
+                                               R(2.5),
+                                               R(-0.0),
+                                               R(0.0),
+                                               Value::boolean(true),
+                                               I(1),
+                                               T(""),
+                                               T("b"),
+                                               T("B"),
+                                               T(std::string(3000, 'L')),
+                                               T(std::string(3000, 'L') + "x")};
     return chance(0.4) ? pick(hostile) : T(text);
   }
 
@@ -117,7 +132,7 @@ class RandomTables {
       case 0:
         return I(d + 1);
       case 1:
-        return T(d % 2 == 0 ? "Missing Info" : "2024-0" + std::to_string(d + 1));
+        return T(d % 2 == 0 ? "Missing Info" : numbered("2024-0", d + 1));
       case 2:
         return I(1'234'567'890'123'456 + d);  // more digits than a number cell keeps
       case 3:
@@ -180,8 +195,8 @@ class Comparison {
   void add(std::string what, const std::function<void(const std::filesystem::path&)>& old_way,
            const std::function<void(const std::filesystem::path&)>& new_way) {
     const std::size_t n = whats_.size();
-    const auto old_file = dir_.path() / ("old_" + std::to_string(n) + ".xlsx");
-    const auto new_file = dir_.path() / ("new_" + std::to_string(n) + ".xlsx");
+    const auto old_file = dir_.path() / (numbered("old_", n) + ".xlsx");
+    const auto new_file = dir_.path() / (numbered("new_", n) + ".xlsx");
     const std::string old_failure = failure_of([&] { old_way(old_file); });
     const std::string new_failure = failure_of([&] { new_way(new_file); });
     EXPECT_EQ(new_failure, old_failure) << what;
@@ -231,13 +246,13 @@ TEST(ExportReference, GroupedSheetsOnRandomPivotsEqualTheOldWay) {
     Table table = random.table(shape, value_names, "line_number");
     if (random.chance(0.15)) random.spoil(table, static_cast<std::size_t>(random.below(5)));
     if (!value_names.empty() && random.chance(0.15)) {
-      random.spoil(table, 5 + static_cast<std::size_t>(random.below(
-                                  static_cast<int>(value_names.size()))));
+      random.spoil(
+          table, 5 + static_cast<std::size_t>(random.below(static_cast<int>(value_names.size()))));
     }
     const TableRows part(table, random.rows_of(table));
     const SummaryFn summary = random.chance(0.2) ? SummaryFn(counting_summary) : SummaryFn();
     comparison.add(
-        "seed " + std::to_string(seed),
+        numbered("seed ", seed),
         [&](const std::filesystem::path& file) {
           Workbook workbook(file);
           const Table copy = part.table.take_rows(part.rows);
@@ -294,13 +309,13 @@ TEST(ExportReference, WholeWorkbooksOnRandomInputsEqualTheOldWay) {
     // What the window hands over: the key columns and the visible months, some rows.
     std::vector<std::size_t> keys_and_visible = {0, 1, 2, 3, 4};
     for (const MonthLabel& month : visible) {
-      keys_and_visible.push_back(5 + static_cast<std::size_t>(
-                                         std::find(months.begin(), months.end(), month) -
-                                         months.begin()));
+      keys_and_visible.push_back(
+          5 + static_cast<std::size_t>(std::find(months.begin(), months.end(), month) -
+                                       months.begin()));
     }
-    for (auto [field, table] : {std::pair{&inputs.contracts, &p_c},
-                                std::pair{&inputs.ledger_actuals, &p_l},
-                                std::pair{&inputs.ledger_mom_changes, &p_l_diff}}) {
+    for (auto [field, table] :
+         {std::pair{&inputs.contracts, &p_c}, std::pair{&inputs.ledger_actuals, &p_l},
+          std::pair{&inputs.ledger_mom_changes, &p_l_diff}}) {
       if (random.chance(0.05)) continue;  // never built
       *field = TableRows(table->select_columns(keys_and_visible), random.rows_of(*table));
     }
@@ -309,8 +324,10 @@ TEST(ExportReference, WholeWorkbooksOnRandomInputsEqualTheOldWay) {
     inputs.backlog_general = random.chance(0.8) ? &backlog : nullptr;
     inputs.backlog_recurring = &backlog;
     comparison.add(
-        "seed " + std::to_string(seed),
-        [&](const std::filesystem::path& file) { testing::export_workbook_the_old_way(inputs, file); },
+        numbered("seed ", seed),
+        [&](const std::filesystem::path& file) {
+          testing::export_workbook_the_old_way(inputs, file);
+        },
         [&](const std::filesystem::path& file) { export_workbook(inputs, file); });
   }
   const std::size_t failed = comparison.finish();

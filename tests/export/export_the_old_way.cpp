@@ -87,8 +87,7 @@ void write_sheets(Workbook& workbook, const ExportInputs& inputs) {
       {"Ledger_Actuals", &inputs.ledger_actuals},
       {"Ledger_MoM_Changes", &inputs.ledger_mom_changes}};
   for (const auto& [name, part] : pivots) {
-    const std::optional<Table> copy =
-        *part ? std::optional<Table>(copy_of(**part)) : std::nullopt;
+    const std::optional<Table> copy = *part ? std::optional<Table>(copy_of(**part)) : std::nullopt;
     write_grouped_sheet_the_old_way(workbook, name, copy ? &*copy : nullptr);
   }
   if (inputs.p_l_diff == nullptr) {
@@ -127,13 +126,13 @@ void write_grouped_sheet_the_old_way(Workbook& writer, const std::string& sheet_
                       std::to_string(df->cols()) + " columns where at least five are needed.");
   }
   const Outline outline = build_outline(*df);
-  check_sheet_size(sheet_name,
-                   1 + outline.customers.size() + outline.contracts.size() + df->rows(),
+  check_sheet_size(sheet_name, 1 + outline.customers.size() + outline.contracts.size() + df->rows(),
                    df->cols() - 2);
   Sheet sheet = writer.add_sheet(sheet_name);
   sheet.set_summary_rows_above();
   std::uint16_t col = 0;
-  for (std::size_t c : {kCustomerName, kContractName, kDetail}) sheet.write_text(0, col++, df->name(c));
+  for (std::size_t c : {kCustomerName, kContractName, kDetail})
+    sheet.write_text(0, col++, df->name(c));
   for (std::size_t c = kFirstValue; c < df->cols(); ++c) sheet.write_text(0, col++, df->name(c));
   std::uint32_t row = 1;
   std::vector<Value> detail_values(df->cols() - kFirstValue);
