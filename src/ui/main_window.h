@@ -24,6 +24,7 @@
 #include "models/tree_builder.h"
 #include "store/queries.h"
 #include "table/table.h"
+#include "ui/discrepancy_colors.h"
 #include "ui/expansion_state.h"
 #include "ui/tab_map.h"
 
@@ -150,6 +151,8 @@ class MainWindow : public QMainWindow {
   TabMap<Table> _contract_tab_pivots;
   TabMap<Table> _ledger_tab_pivots;
   TabMap<Table> _ledger_tab_diffs;
+  // The discrepancy tint of the window-wide pivots, made again when they or the month change.
+  DiscrepancyCache _discrepancy_cache;
   // Tree layouts of the sub-tab tables, made again whenever a table changes.
   TabMap<PivotLayoutCache> _contract_tab_layouts;
   TabMap<PivotLayoutCache> _ledger_tab_layouts;

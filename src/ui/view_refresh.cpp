@@ -16,6 +16,7 @@
 #include "models/tree_builder.h"
 #include "ui/active_rows.h"
 #include "ui/column_fit.h"
+#include "ui/discrepancy_colors.h"
 #include "ui/main_window.h"
 #include "ui/model_install.h"
 #include "ui/month_range.h"
@@ -114,8 +115,8 @@ std::optional<TabRefresh> ledger_tab_refresh(
   const bool is_ms = key == "MS";
   std::shared_ptr<const DiscrepancyColors> discrepancy_colors;
   if (is_ms && window.check_highlight->isChecked()) {
-    discrepancy_colors =
-        std::make_shared<const DiscrepancyColors>(window._compute_discrepancy_colors(highlight_m));
+    discrepancy_colors = window._discrepancy_cache.colors(
+        window.p_c ? &*window.p_c : nullptr, window.p_l ? &*window.p_l : nullptr, highlight_m);
   }
   TreeOptions options;
   options.is_ledger = true;
