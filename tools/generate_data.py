@@ -2,19 +2,24 @@
 """Synthetic input data for Corvanta: ledger postings, contract revenue schedules, billing schedules.
 
 Usage:
-    generate_data.py --scale {S,M,L} --out DIR [--seed N]
+    generate_data.py --scale {S,M,L,W} --out DIR [--seed N]
 
 Writes DIR/ledger.csv, DIR/contracts.csv and DIR/contractsbilling.csv (DIR is created when
 missing). The output depends only on the scale and the seed; each scale has a fixed default seed,
-so two runs with the same arguments write the same bytes.
+so two runs with the same arguments write the same bytes. A summary of what was written (rows,
+distinct references, months, contract rows per customer) goes to standard output.
 
-    scale  customers  ledger rows  contract rows  billing rows
-    S             50       ~2,600          ~900           ~350
-    M          2,000      ~98,000       ~31,000        ~10,000
-    L         20,000   ~1,000,000      ~314,000       ~100,000
+    scale  customers  months  ledger rows  distinct refs  contract rows  billing rows
+    S             50      24       ~2,600         ~1,700           ~900           ~350
+    M          2,000      24      ~98,000        ~66,000        ~31,000        ~10,000
+    L         20,000      24   ~1,000,000       ~680,000       ~314,000       ~100,000
+    W         20,000      36     ~980,000       ~440,000       ~885,000       ~160,000
 
-Contract schedules and ledger postings cover 24 months, 2025-01 to 2026-12; billing schedules of
-projects and recurring services may run into 2027 (the part still to bill).
+S, M and L cover 24 months, 2025-01 to 2026-12; W, the wide shape, covers 36 months, 2024-01 to
+2026-12, with most customers on recurring schedules of several lines and its revenue postings
+carrying one reference per contract and month, so its contract schedule is about three times that
+of L and its ledger pivots hold far more references per customer. Billing schedules of projects
+and recurring services may run into 2027 (the part still to bill).
 
 Each file is written under a temporary name and renamed when complete; contractsbilling.csv is
 renamed last, so its presence means the set is complete. A leftover contractsbilling.csv is removed
@@ -35,9 +40,6 @@ import random
 import signal
 import sys
 
-# Month index 0 is 2025-01, index 23 is 2026-12.
-N_MONTHS = 24
-MONTHS = [(2025 + i // 12, i % 12 + 1) for i in range(N_MONTHS)]
 # Data is as of this day: later billing dates are still to bill, later postings do not exist yet.
 AS_OF = "2026-12-21"
 
@@ -49,8 +51,66 @@ CONTRACTS_HEADER = ["Customer ID", "Customer Name", "Contract ID", "Contract Nam
 BILLING_HEADER = ["Customer ID", "Customer Name", "Contract ID", "Contract Name", "Item",
                   "Scheduled Billing Date", "Amount", "Billed", "Status"]
 
-DEFAULT_SEEDS = {"S": 5011, "M": 5023, "L": 5039}
-CUSTOMERS = {"S": 50, "M": 2000, "L": 20000}
+
+class Calendar:
+    """Month index 0 is January of `first_year`; the data covers `n_months` months from there.
+
+    Indexes past the last month go on into the following years (billing still to come).
+    """
+
+    def __init__(self, first_year, n_months):
+        self.first_year = first_year
+        self.n_months = n_months
+
+    def year(self, i):
+        return self.first_year + i // 12
+
+    def label(self, i):
+        return f"{self.first_year + i // 12:04d}-{i % 12 + 1:02d}"
+
+    def date(self, i, day=1):
+        return f"{self.label(i)}-{day:02d}"
+
+
+class Scale:
+    """The size and the mix of one data set; the defaults are those of S, M and L."""
+
+    def __init__(self, customers, seed, calendar, recurring_share=0.21,
+                 extra_items=(0, 0, 1, 1, 2, 3), contracts_per_customer=(1, 1, 1, 2, 2, 3),
+                 monthly_refs=False, txn_rate_recurring=0.3, txn_rate_other=0.83,
+                 cloud_usage_rate=0.7, service_billing_months=1):
+        self.customers = customers
+        self.seed = seed
+        self.calendar = calendar
+        # Share of customers on recurring schedules; the others buy projects and resale.
+        self.recurring_share = recurring_share
+        # Recurring items of a contract beside its main one, and contracts of a recurring
+        # customer: drawn from these.
+        self.extra_items = extra_items
+        self.contracts_per_customer = contracts_per_customer
+        # Whether revenue postings carry a new reference every month (a monthly recognition run
+        # per contract) instead of one reference for the whole arrangement.
+        self.monthly_refs = monthly_refs
+        # Chance per month of postings without a schedule, for recurring and other customers.
+        self.txn_rate_recurring = txn_rate_recurring
+        self.txn_rate_other = txn_rate_other
+        # Chance per month that a hosting customer is billed consumption on top.
+        self.cloud_usage_rate = cloud_usage_rate
+        # Months billed at once for the retainer and block hours (the rest is billed yearly).
+        self.service_billing_months = service_billing_months
+
+
+TWO_YEARS = Calendar(2025, 24)
+SCALES = {
+    "S": Scale(50, 5011, TWO_YEARS),
+    "M": Scale(2000, 5023, TWO_YEARS),
+    "L": Scale(20000, 5039, TWO_YEARS),
+    # Wide: three years, half the customers on recurring schedules, a reference per contract
+    # and month; few postings without a schedule, so the ledger stays near a million rows.
+    "W": Scale(20000, 5051, Calendar(2024, 36), recurring_share=0.51,
+               extra_items=(0, 0, 0, 1, 1, 2, 3), monthly_refs=True, txn_rate_recurring=0.008,
+               txn_rate_other=0.025, cloud_usage_rate=0.2, service_billing_months=6),
+}
 
 # Recurring items of the managed-services schedule: (code, description, revenue account).
 MS_ITEMS = [
@@ -145,15 +205,6 @@ NAME_SUFFIX = ["Inc.", "LLC", "Ltd", "Group", "Co.", "Partners", "Corp.", "GmbH"
 SPECIAL_NAMES = ["Halvorsen, Pike & Co.", "Brønnøy Fjordtech AS", "Café Lumière SARL",
                  "Ostrava Přesnost s.r.o.", "Dale, Finch and Moor LLP", "Zürichsee Logistik AG",
                  "Sørvik Marine, Inc.", "Montaña Verde Foods S.A."]
-
-
-def month_label(i):
-    year, month = MONTHS[i] if i < N_MONTHS else (2025 + i // 12, i % 12 + 1)
-    return f"{year:04d}-{month:02d}"
-
-
-def month_date(i, day=1):
-    return f"{month_label(i)}-{day:02d}"
 
 
 def money(cents):
@@ -286,14 +337,22 @@ class Contract:
 class Generator:
     def __init__(self, scale, seed):
         self.rng = random.Random(seed)
-        self.count = CUSTOMERS[scale]
+        self.scale = scale
+        self.count = scale.customers
+        self.cal = scale.calendar
+        self.n = scale.calendar.n_months
         rng = self.rng
         self.next_contract = 50001
         self.next_ref = 100001
         self.next_ritm = 41000 + rng.randrange(1000)
         self.next_invoice = 2100001
-        self.next_journal = [1] * N_MONTHS
-        self.ledger = [[] for _ in range(N_MONTHS)]
+        self.next_journal = [1] * self.n
+        self.ledger = [[] for _ in range(self.n)]
+        # What the run wrote, beyond the row counts: for the summary.
+        self.schedule_months = [False] * self.n
+        self.ledger_months = [False] * self.n
+        self.refs = set()
+        self.billing_dates = []
         self.q_blank_cust_row = Quirk(rng, 0.0012, 40)
         self.q_blank_contract_line = Quirk(rng, 0.01, 10)
         self.q_blank_line_no = Quirk(rng, 0.0008, 60)
@@ -337,8 +396,7 @@ class Generator:
     def journal(self, m):
         n = self.next_journal[m]
         self.next_journal[m] += 1
-        year, month = MONTHS[m]
-        return f"JE-{year % 100:02d}{month:02d}-{n:04d}"
+        return f"JE-{self.cal.year(m) % 100:02d}{m % 12 + 1:02d}-{n:04d}"
 
     def ritm(self):
         self.next_ritm += 1 + self.rng.randrange(40)
@@ -348,8 +406,8 @@ class Generator:
         return max(5000, int(self.rng.lognormvariate(math.log(median), spread) * 100))
 
     def day_in(self, m):
-        last = 21 if m == N_MONTHS - 1 else 28
-        return month_date(m, self.rng.randint(2, last))
+        last = 21 if m == self.n - 1 else 28
+        return self.cal.date(m, self.rng.randint(2, last))
 
     def post(self, m, date, ref, doc, account, cust, contract_id, contract_name, cents):
         """One ledger row; `cust` is (id, name) as written, so blanks are the caller's choice."""
@@ -360,7 +418,7 @@ class Generator:
 
     def step_series(self, start, end, qty, unit, amounts=None):
         """Monthly amounts of qty x unit from start to end (exclusive), into `amounts` if given."""
-        amounts = [0] * N_MONTHS if amounts is None else amounts
+        amounts = [0] * self.n if amounts is None else amounts
         for i in range(start, end):
             amounts[i] = qty * unit
         return amounts
@@ -409,8 +467,8 @@ class Generator:
         refs = contract_ref
         if renewal is not None and start < renewal < end and category.endswith("at Renewal"):
             # The renewed term is a new revenue arrangement.
-            new_ref = self.ref()
-            refs = [contract_ref[i] if i < renewal else new_ref for i in range(N_MONTHS)]
+            new_refs = self.schedule_refs(renewal, end)
+            refs = [contract_ref[i] if i < renewal else new_refs[i] for i in range(self.n)]
         return Line(number, code, f"{description}" + (f" x{qty}" if qty > 1 else ""), account,
                     category, amounts, refs)
 
@@ -429,7 +487,7 @@ class Generator:
                 at = rng.randint(start + 3, end - 1)
                 for i in range(at, end):
                     amounts[i] = amounts[i] // 2
-            refs = [ritm] * N_MONTHS
+            refs = [ritm] * self.n
         else:
             category = "Quantity"
             desc = f"{description} - additional seats"
@@ -438,12 +496,21 @@ class Generator:
             refs = contract_ref
         return Line(number, code, desc, account, category, amounts, refs)
 
+    def schedule_refs(self, start, end):
+        """References of an arrangement's revenue postings by month, for months start to end."""
+        if self.scale.monthly_refs:
+            refs = [""] * self.n
+            for i in range(start, end):
+                refs[i] = self.ref()
+            return refs
+        return [self.ref()] * self.n
+
     def contract_lines(self, contract, start, end, renewal, main):
         rng = self.rng
-        contract_ref = [self.ref()] * N_MONTHS
+        contract_ref = self.schedule_refs(start, end)
         number = 1
         items = [main]
-        for _ in range(rng.choice([0, 0, 1, 1, 2, 3])):
+        for _ in range(rng.choice(self.scale.extra_items)):
             pick = rng.random()
             if pick < 0.45:
                 items.append(rng.choice(MS_ITEMS))
@@ -489,30 +556,34 @@ class Generator:
         for line in contract.lines:
             if self.q_blank_contract_line():
                 line.blank_contract = True
-            if line.status == "Active" and line.amounts[N_MONTHS - 1] == 0:
+            if line.status == "Active" and line.amounts[self.n - 1] == 0:
                 line.status = "Closed"
 
     def recurring_billing(self, contract, line, until):
-        """Monthly billing of a recurring line, continued past the data to the end of its term."""
-        last = max(i for i in range(N_MONTHS) if line.amounts[i]) if any(line.amounts) else -1
-        first = min(i for i in range(N_MONTHS) if line.amounts[i]) if last >= 0 else 0
-        for i in range(first, max(last + 1, until)):
-            cents = line.amounts[min(i, last)] if last >= 0 else 0
-            self.bill(contract, line.item, month_date(i, 1), cents)
+        """Billing of a service line every few months in advance (every month in most scales),
+        continued past the data to the end of its term."""
+        last = max(i for i in range(self.n) if line.amounts[i]) if any(line.amounts) else -1
+        first = min(i for i in range(self.n) if line.amounts[i]) if last >= 0 else 0
+        stop = max(last + 1, until)
+        period = self.scale.service_billing_months
+        for i in range(first, stop, period):
+            cents = sum(line.amounts[min(k, last)] for k in range(i, min(i + period, stop))) \
+                if last >= 0 else 0
+            self.bill(contract, line.item, self.cal.date(i, 1), cents)
 
     def annual_billing(self, contract, line, start, ongoing):
         """Managed services are billed a year in advance on each anniversary of the term."""
         anniversary = start if start > 0 else self.rng.randint(0, 11)
-        while anniversary < N_MONTHS:
+        while anniversary < self.n:
             cents = sum(line.amounts[anniversary:anniversary + 12])
-            if anniversary + 12 >= N_MONTHS and ongoing:
-                cents += line.amounts[N_MONTHS - 1] * (anniversary + 12 - N_MONTHS)
+            if anniversary + 12 >= self.n and ongoing:
+                cents += line.amounts[self.n - 1] * (anniversary + 12 - self.n)
             if cents:
-                self.bill(contract, line.item, month_date(anniversary, 1), cents)
+                self.bill(contract, line.item, self.cal.date(anniversary, 1), cents)
             anniversary += 12
-        if ongoing and line.amounts[N_MONTHS - 1]:
-            self.bill(contract, line.item, month_date(anniversary, 1),
-                      line.amounts[N_MONTHS - 1] * 12)
+        if ongoing and line.amounts[self.n - 1]:
+            self.bill(contract, line.item, self.cal.date(anniversary, 1),
+                      line.amounts[self.n - 1] * 12)
 
     def bill(self, contract, item, date, cents, status="Active"):
         rng = self.rng
@@ -530,28 +601,31 @@ class Generator:
         if kind == "established":
             start = 0
         elif kind == "later":
-            start = rng.randint(1, 12)
+            start = rng.randint(1, self.n - 12)
         else:
             # Fewer than twelve active months by the end of the data: a new customer.
-            start = rng.randint(13, N_MONTHS - 1)
-        end = N_MONTHS
+            start = rng.randint(self.n - 11, self.n - 1)
+        end = self.n
         if start <= 6 and self.churn.draw():
-            end = rng.randint(max(start + 12, 9), N_MONTHS - 1)
+            end = rng.randint(max(start + 12, 9), self.n - 1)
         contracts = []
-        n_contracts = rng.choice([1, 1, 1, 2, 2, 3])
+        n_contracts = rng.choice(self.scale.contracts_per_customer)
         for k in range(n_contracts):
-            c_start = start if k == 0 else rng.randint(start + 1, N_MONTHS) if start < 22 else 99
+            c_start = start if k == 0 else \
+                rng.randint(start + 1, self.n) if start < self.n - 2 else 99
             if c_start >= end:
                 continue
             c_end = end
-            if k > 0 and end == N_MONTHS and c_end - c_start >= 8 and rng.random() < 0.12:
-                c_end = rng.randint(c_start + 6, N_MONTHS - 1)
+            if k > 0 and end == self.n and c_end - c_start >= 8 and rng.random() < 0.12:
+                c_end = rng.randint(c_start + 6, self.n - 1)
             term = rng.choice([12, 12, 24, 36])
-            renewal = rng.randint(1, N_MONTHS - 1) if c_start == 0 else c_start + term
+            renewal = rng.randint(1, self.n - 1) if c_start == 0 else c_start + term
             renewal = renewal if renewal < c_end else None
             main = rng.choice(MS_ITEMS) if k == 0 else rng.choice(MS_ITEMS + CLOUD_ITEMS)
             names = MAIN_CONTRACT_NAMES if k == 0 else ADDON_CONTRACT_NAMES
-            year = MONTHS[c_start][0] if c_start > 0 else rng.choice([2022, 2023, 2024])
+            first = self.cal.first_year
+            year = self.cal.year(c_start) if c_start > 0 else \
+                rng.choice([first - 3, first - 2, first - 1])
             contract = Contract(self.contract_id(),
                                 f"{short_name(customer[1])} - {rng.choice(names)} {year}")
             self.contract_lines(contract, c_start, c_end, renewal, main)
@@ -560,9 +634,9 @@ class Generator:
                     continue
                 if line.item in ("I903", "I904"):
                     self.recurring_billing(contract, line,
-                                           c_end if c_end < N_MONTHS else N_MONTHS + 6)
+                                           c_end if c_end < self.n else self.n + 6)
                 else:
-                    self.annual_billing(contract, line, c_start, c_end == N_MONTHS)
+                    self.annual_billing(contract, line, c_start, c_end == self.n)
             contracts.append(contract)
         if rng.random() < 0.28:
             contracts.append(self.project(customer))
@@ -573,24 +647,24 @@ class Generator:
         rng = self.rng
         contract = Contract(self.contract_id(),
                             f"{short_name(customer[1])} - {rng.choice(PROJECT_NAMES)} SOW")
-        p_start = rng.randint(0, N_MONTHS - 2)
+        p_start = rng.randint(0, self.n - 2)
         months = rng.randint(2, 10)
         codes = [rng.choice(["I900", "I900", "I901"])]
         codes += [c for c, p in (("I902", 0.5), ("I905", 0.35), ("L231", 0.25), ("L198", 0.3),
                                  ("I590", 0.1)) if rng.random() < p]
-        ref = [self.ref("PRJ-")] * N_MONTHS
+        ref = [self.ref("PRJ-")] * self.n
         for number, code in enumerate(codes, start=1):
             description, account = PROJECT_ITEMS[code]
             total = self.monthly_cents(18000 if code in ("I900", "I901") else 4000, 0.7)
             per_month = total // months // 100 * 100
             total = per_month * months
-            amounts = self.step_series(p_start, min(N_MONTHS, p_start + months), 1, per_month)
+            amounts = self.step_series(p_start, min(self.n, p_start + months), 1, per_month)
             contract.lines.append(Line(number, code, description, account, "", amounts, ref))
             if code == "I901":
                 for i in range(p_start, p_start + months):
-                    self.bill(contract, code, month_date(i + 1, 5), per_month)
+                    self.bill(contract, code, self.cal.date(i + 1, 5), per_month)
             elif code == "I590":
-                self.bill(contract, code, month_date(p_start, 10), total)
+                self.bill(contract, code, self.cal.date(p_start, 10), total)
             else:
                 parts = [0.3, 0.4, 0.3] if code == "I900" else [0.5, 0.5] if code == "I902" else [1]
                 billed = 0
@@ -601,15 +675,15 @@ class Generator:
                     status = "Active"
                     if rng.random() < 0.03:
                         status = rng.choice(TERMINATED_STATUSES)
-                    self.bill(contract, code, month_date(at, 15), cents, status)
+                    self.bill(contract, code, self.cal.date(at, 15), cents, status)
         return contract
 
     def resale_contract(self, customer):
         rng = self.rng
         contract = Contract(self.contract_id(),
                             f"{short_name(customer[1])} - {rng.choice(RESALE_CONTRACT_NAMES)}")
-        at = rng.randint(0, N_MONTHS - 1)
-        ref = [self.invoice()] * N_MONTHS
+        at = rng.randint(0, self.n - 1)
+        ref = [self.invoice()] * self.n
         code, description, account = rng.choice(RESALE_ITEMS[:2])
         one_off = self.monthly_cents(9000, 0.9)
         contract.lines.append(Line(1, code, description, account, "",
@@ -617,9 +691,9 @@ class Generator:
         if rng.random() < 0.5:
             code, description, account = rng.choice(RESALE_ITEMS[2:])
             contract.lines.append(Line(2, code, description, account, "",
-                                       self.step_series(at, min(N_MONTHS, at + 12), 1,
+                                       self.step_series(at, min(self.n, at + 12), 1,
                                                         one_off // 60 // 100 * 100 + 100), ref))
-        self.bill(contract, contract.lines[0].item, month_date(at, 3), one_off)
+        self.bill(contract, contract.lines[0].item, self.cal.date(at, 3), one_off)
         return contract
 
     def write_schedule(self, out, customer, contracts):
@@ -627,20 +701,22 @@ class Generator:
         for contract in contracts:
             for line in contract.lines:
                 ctid = "" if line.blank_contract else contract.id
-                for i in range(N_MONTHS):
+                for i in range(self.n):
                     cents = line.amounts[i]
                     if not cents:
                         continue
+                    self.schedule_months[i] = True
                     row_cid = "" if self.q_blank_cust_row() else cid
                     line_no = "" if self.q_blank_line_no() else line.number
                     out.write((row_cid, cname, ctid, contract.name, line_no, line.item,
-                               line.description, month_date(i), money(cents), line.status,
+                               line.description, self.cal.date(i), money(cents), line.status,
                                line.category))
 
     def write_billing(self, out, customer, contracts):
         cid, cname = customer
         for contract in contracts:
             for item, date, cents, billed, status in contract.billing:
+                self.billing_dates.append(date)
                 out.write((cid, cname, contract.id, contract.name, item, date, money(cents),
                            billed, status))
 
@@ -652,13 +728,13 @@ class Generator:
             # The ledger still spells the name the way it was before a rename.
             variant = customer[1].replace(" Inc.", ", Inc.").replace(" LLC", ", LLC")
             cust = (customer[0], variant if variant != customer[1] else customer[1] + " (old)")
-        totals = [0] * N_MONTHS  # managed-services revenue per month, for the disagreements
+        totals = [0] * self.n  # managed-services revenue per month, for the disagreements
         main = {}
         for contract in contracts:
             for line in contract.lines:
                 if not line.posts:
                     continue
-                for i in range(N_MONTHS):
+                for i in range(self.n):
                     cents = line.amounts[i]
                     if not cents:
                         continue
@@ -671,7 +747,7 @@ class Generator:
                         ref = ""
                     elif self.q_ref_padded():
                         ref = f" {ref} "
-                    date = month_date(i)
+                    date = self.cal.date(i)
                     # Now and then the name is missing on a posting; the id still says who.
                     who = (cust[0], "") if self.q_name_missing() else cust
                     if not line.account.startswith("4010") and rng.random() < 0.08 \
@@ -689,25 +765,25 @@ class Generator:
                         totals[i] += cents
                         if i not in main or abs(cents) > abs(main[i][1].amounts[i]):
                             main[i] = (contract, line)
-        for i in range(N_MONTHS):
+        for i in range(self.n):
             if totals[i] <= 0:
                 continue
-            rate = 0.04 if i == N_MONTHS - 1 else 0.015
+            rate = 0.04 if i == self.n - 1 else 0.015
             roll = rng.random()
             contract, line = main[i]
             if roll < rate:
                 # An accrual booked a little off; sometimes reversed the month after.
                 pct = rng.uniform(0.06, 0.095) * rng.choice([1, -1])
                 self.adjust(i, cust, contract, line, int(totals[i] * pct))
-                if i + 1 < N_MONTHS and totals[i + 1] > 0 and rng.random() < 0.4:
+                if i + 1 < self.n and totals[i + 1] > 0 and rng.random() < 0.4:
                     self.adjust(i + 1, cust, contract, line, -int(totals[i] * pct))
             elif roll < 2 * rate:
                 kind = rng.random()
-                if kind < 0.35 and i + 1 < N_MONTHS and line.amounts[i + 1] and \
+                if kind < 0.35 and i + 1 < self.n and line.amounts[i + 1] and \
                         line.amounts[i] > totals[i] * 0.15:
                     # Missed in this month, caught up in the next.
                     self.unpost(i, cust[0], line.ref_by_month[i], -line.amounts[i])
-                    self.post(i + 1, month_date(i + 1, 1), line.ref_by_month[i + 1],
+                    self.post(i + 1, self.cal.date(i + 1, 1), line.ref_by_month[i + 1],
                               "Revenue Recognition", line.account, cust, contract.id,
                               contract.name, -line.amounts[i])
                 else:
@@ -729,16 +805,16 @@ class Generator:
 
     def late_postings(self, customer, contracts, end):
         """A lost customer still billed once after leaving, then credited."""
-        if end >= N_MONTHS - 1 or not self.q_late_posting():
+        if end >= self.n - 1 or not self.q_late_posting():
             return
         contract = contracts[0]
         line = contract.lines[0]
         cents = line.amounts[end - 1]
         if not cents:
             return
-        self.post(end, month_date(end), line.ref_by_month[end - 1], "Revenue Recognition",
+        self.post(end, self.cal.date(end), line.ref_by_month[end - 1], "Revenue Recognition",
                   line.account, customer, contract.id, contract.name, -cents)
-        if end + 1 < N_MONTHS:
+        if end + 1 < self.n:
             self.post(end + 1, self.day_in(end + 1), self.invoice().replace("INV", "CM"),
                       "Credit Memo", line.account, customer, contract.id, contract.name, cents)
 
@@ -749,13 +825,13 @@ class Generator:
             return
         contract, line = cloud[0]
         account = rng.choice(CLOUD_USAGE_ACCOUNTS)
-        for i in range(N_MONTHS):
-            if line.amounts[i] and rng.random() < 0.7:
-                ref = f"CU-{month_label(i).replace('-', '')}-{customer[0]}"
-                self.post(i, month_date(i, 3), ref, "Invoice", account, customer, contract.id,
+        for i in range(self.n):
+            if line.amounts[i] and rng.random() < self.scale.cloud_usage_rate:
+                ref = f"CU-{self.cal.label(i).replace('-', '')}-{customer[0]}"
+                self.post(i, self.cal.date(i, 3), ref, "Invoice", account, customer, contract.id,
                           contract.name, -self.monthly_cents(300, 1.0))
                 if rng.random() < 0.1:
-                    self.post(i, month_date(i, 3), ref, "Invoice", CLOUD_REBATE_ACCOUNT,
+                    self.post(i, self.cal.date(i, 3), ref, "Invoice", CLOUD_REBATE_ACCOUNT,
                               customer, contract.id, contract.name, self.monthly_cents(40, 0.5))
 
     def transactions(self, customer, active_from, active_to, rate):
@@ -794,15 +870,15 @@ class Generator:
         """Revenue journals that carry no customer at all (accruals and their reversals)."""
         rng = self.rng
         per_month = max(1, self.count // 2500)
-        for i in range(N_MONTHS):
+        for i in range(self.n):
             for _ in range(per_month):
                 account = rng.choice(MS_ITEMS)[2]
                 cents = self.monthly_cents(3000, 0.8)
                 ref = self.journal(i)
-                self.post(i, month_date(i, 28 if i < N_MONTHS - 1 else 20), ref, "Journal",
+                self.post(i, self.cal.date(i, 28 if i < self.n - 1 else 20), ref, "Journal",
                           account, ("", ""), "", "", -cents)
-                if i + 1 < N_MONTHS:
-                    self.post(i + 1, month_date(i + 1, 1), ref, "Journal", account, ("", ""),
+                if i + 1 < self.n:
+                    self.post(i + 1, self.cal.date(i + 1, 1), ref, "Journal", account, ("", ""),
                               "", "", cents)
 
     def run(self, out_dir):
@@ -817,22 +893,22 @@ class Generator:
             for k in range(self.count):
                 customer = (1001 + k, names[k])
                 contracts = []
-                if rng.random() < 0.21:
+                if rng.random() < self.scale.recurring_share:
                     contracts, end = self.recurring_customer(customer)
                     self.book_schedule(customer, contracts)
                     if contracts:
                         self.late_postings(customer, contracts, end)
                         self.cloud_usage(customer, contracts)
-                    self.transactions(customer, 0, N_MONTHS, 0.3)
+                    self.transactions(customer, 0, self.n, self.scale.txn_rate_recurring)
                 else:
                     if rng.random() < 0.12:
                         contracts.append(self.project(customer))
                     if rng.random() < 0.15:
                         contracts.append(self.resale_contract(customer))
                     self.book_schedule(customer, contracts)
-                    a = 0 if rng.random() < 0.4 else rng.randint(0, N_MONTHS - 3)
-                    b = N_MONTHS if rng.random() < 0.6 else rng.randint(a + 3, N_MONTHS)
-                    self.transactions(customer, a, b, 0.83)
+                    a = 0 if rng.random() < 0.4 else rng.randint(0, self.n - 3)
+                    b = self.n if rng.random() < 0.6 else rng.randint(a + 3, self.n)
+                    self.transactions(customer, a, b, self.scale.txn_rate_other)
                 self.write_schedule(contracts_out, customer, contracts)
                 self.write_billing(billing_out, customer, contracts)
             self.unassigned_journals()
@@ -841,6 +917,9 @@ class Generator:
             outputs.insert(0, ledger_out)
             for m, month in enumerate(self.ledger):
                 month.sort(key=lambda r: r[0])
+                # Distinct as the program reads them: trimmed, blanks left out.
+                self.refs.update(r[1].strip() for r in month)
+                self.ledger_months[m] = bool(month)
                 ledger_out.write_many([(r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7],
                                         money(r[8])) for r in month])
                 self.ledger[m] = []
@@ -850,25 +929,57 @@ class Generator:
             for out in outputs:
                 out.discard()
             raise
-        return ledger_out.rows, contracts_out.rows, billing_out.rows
+        self.refs.discard("")
+        return Summary(self, ledger_out.rows, contracts_out.rows, billing_out.rows)
 
+
+class Summary:
+    """What a run wrote: rows, distinct references, months covered."""
+
+    def __init__(self, generator, ledger_rows, contract_rows, billing_rows):
+        cal = generator.cal
+        self.ledger_rows = ledger_rows
+        self.contract_rows = contract_rows
+        self.billing_rows = billing_rows
+        self.customers = generator.count
+        self.distinct_refs = len(generator.refs)
+        self.ledger_months = [cal.label(i) for i, used in enumerate(generator.ledger_months)
+                              if used]
+        self.schedule_months = [cal.label(i) for i, used in enumerate(generator.schedule_months)
+                                if used]
+        dates = generator.billing_dates
+        self.billing_span = (min(dates)[:7], max(dates)[:7]) if dates else None
+
+    def lines(self):
+        def span(months):
+            return f"{len(months)} months ({months[0]} to {months[-1]})" if months else "no months"
+        billing = "none" if self.billing_span is None else \
+            f"{self.billing_span[0]} to {self.billing_span[1]}"
+        return [f"ledger: {self.distinct_refs:,} distinct references, {span(self.ledger_months)}",
+                f"contracts: {self.contract_rows / self.customers:.1f} rows per customer, "
+                f"{span(self.schedule_months)}",
+                f"billing: {billing}"]
 
 
 def main(argv=None):
     parser = argparse.ArgumentParser(description="Write synthetic Corvanta input files.")
-    parser.add_argument("--scale", required=True, choices=sorted(CUSTOMERS))
+    parser.add_argument("--scale", required=True, choices=list(SCALES))
     parser.add_argument("--out", required=True, help="folder for the three CSV files")
     parser.add_argument("--seed", type=int, help="random seed (default: fixed per scale)")
     args = parser.parse_args(argv)
-    seed = DEFAULT_SEEDS[args.scale] if args.seed is None else args.seed
+    scale = SCALES[args.scale]
+    seed = scale.seed if args.seed is None else args.seed
     # A terminated run removes its temporary files like an interrupted one.
     signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
     os.makedirs(args.out, exist_ok=True)
     marker = os.path.join(args.out, "contractsbilling.csv")
     if os.path.exists(marker):
         os.remove(marker)
-    ledger, contracts, billing = Generator(args.scale, seed).run(args.out)
-    print(f"{args.out}: {ledger} ledger rows, {contracts} contract rows, {billing} billing rows")
+    summary = Generator(scale, seed).run(args.out)
+    print(f"{args.out}: {summary.ledger_rows} ledger rows, {summary.contract_rows} contract rows, "
+          f"{summary.billing_rows} billing rows")
+    for line in summary.lines():
+        print(f"  {line}")
     return 0
 
 

@@ -38,6 +38,7 @@ ITEMS = {code: (description, account) for code, description, account in
          gd.MS_ITEMS + gd.CLOUD_ITEMS + gd.RESALE_ITEMS +
          [gd.RETAINER_ITEM, gd.LICENCE_ITEM, gd.BLOCK_HOURS_ITEM]}
 ITEMS.update(gd.PROJECT_ITEMS)
+MONTHS = gd.Calendar(2025, 24)
 
 
 def index(label):
@@ -67,11 +68,11 @@ class Sample:
         text, account = ITEMS[item]
         for first, last, amount in schedule:
             for m in range(index(first), index(last) + 1):
-                date = gd.month_date(m)
+                date = MONTHS.date(m)
                 self.contracts.append((cid, cname, "" if blank_contract else ctid, ctname, number,
                                        item, description or text, date, gd.money(cents(amount)),
                                        status, category))
-                if status.strip().lower() != "terminated" and gd.month_label(m) not in unbooked:
+                if status.strip().lower() != "terminated" and MONTHS.label(m) not in unbooked:
                     self.post(date, ref, "Revenue Recognition", account, customer,
                               ("", "") if blank_contract else contract, amount)
 
@@ -86,8 +87,8 @@ class Sample:
 
     def monthly_bills(self, customer, contract, item, first, last, amount, billed_until):
         for m in range(index(first), index(last) + 1):
-            date = gd.month_date(m, 1)
-            self.bill(customer, contract, item, date, amount, gd.month_label(m) <= billed_until)
+            date = MONTHS.date(m, 1)
+            self.bill(customer, contract, item, date, amount, MONTHS.label(m) <= billed_until)
 
 
 def build():
@@ -104,9 +105,9 @@ def build():
            description="RITM0048213 - Additional firewall pair", ref="RITM0048213")
     s.line(c, k, 4, "M140", [("2025-01", "2025-12", 1200), ("2026-01", "2026-12", 1296)],
            category="Pricing", ref="RA-300111")
-    for m in range(gd.N_MONTHS):
+    for m in range(MONTHS.n_months):
         if m % 3 != 1:
-            s.post(gd.month_date(m, 4), f"CU-{gd.month_label(m).replace('-', '')}-1001", "Invoice",
+            s.post(MONTHS.date(m, 4), f"CU-{MONTHS.label(m).replace('-', '')}-1001", "Invoice",
                    "43001", c, k, 180 + 35 * (m % 5))
     s.bill(c, k, "M100", "2025-03-01", 57600, True)
     s.bill(c, k, "M100", "2026-03-01", 57600, True)
@@ -120,8 +121,8 @@ def build():
            ref="RA-300121")
     s.line(c, k, 2, "L203", [(*all_months, 1450)], ref="RA-300121")
     s.line(c, k, 3, "L405", [("2025-07", "2026-12", 640)], ref="RA-300122")
-    for m in range(0, gd.N_MONTHS, 2):
-        s.post(gd.month_date(m, 6), f"CU-{gd.month_label(m).replace('-', '')}-1002", "Invoice",
+    for m in range(0, MONTHS.n_months, 2):
+        s.post(MONTHS.date(m, 6), f"CU-{MONTHS.label(m).replace('-', '')}-1002", "Invoice",
                "43002", c, k, 95)
     s.post("2026-06-06", "CU-202606-1002", "Credit Memo", "49100", c, k, -40)
 
@@ -261,9 +262,9 @@ def build():
     # Month-end accruals of no customer, reversed on the first of the next month.
     for label, amount in (("2025-12", 1850), ("2026-06", 2400)):
         m = index(label)
-        s.post(gd.month_date(m, 28), f"JE-{label[2:4]}{label[5:]}-0002", "Journal", "40101",
+        s.post(MONTHS.date(m, 28), f"JE-{label[2:4]}{label[5:]}-0002", "Journal", "40101",
                none, none, amount)
-        s.post(gd.month_date(m + 1, 1), f"JE-{label[2:4]}{label[5:]}-0002", "Journal", "40101",
+        s.post(MONTHS.date(m + 1, 1), f"JE-{label[2:4]}{label[5:]}-0002", "Journal", "40101",
                none, none, -amount)
     s.ledger.sort(key=lambda row: row[0])
     return s
