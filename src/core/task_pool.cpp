@@ -6,6 +6,8 @@
 #include <oneapi/tbb/task_group.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <future>
 #include <thread>
 
@@ -54,7 +56,48 @@ tbb::task_arena& arena() {
   return pool;
 }
 
+// Destructions handed to the pool and not yet done.
+class Releases {
+ public:
+  void add(std::shared_ptr<const void> garbage) {
+    {
+      const std::lock_guard lock(mutex_);
+      ++pending_;
+    }
+    hand_over_.release();
+    // The pool calls its tasks as constant functions; the box lets this one let go.
+    auto box = std::make_shared<std::shared_ptr<const void>>(std::move(garbage));
+    arena().enqueue([this, box] {
+      hand_over_.acquire();
+      box->reset();
+      const std::lock_guard lock(mutex_);
+      if (--pending_ == 0) done_.notify_all();
+    });
+  }
+  ~Releases() {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [this] { return pending_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  std::size_t pending_ = 0;
+  HandOver hand_over_;
+};
+
+Releases& releases() {
+  (void)arena();  // made first, so it is still there while the releases are waited for
+  static Releases pending;
+  return pending;
+}
+
 }  // namespace
+
+void release_on_pool(std::shared_ptr<const void> garbage) {
+  if (garbage == nullptr) return;
+  releases().add(std::move(garbage));
+}
 
 void run_side_by_side(std::span<const Task> tasks) {
   if (tasks.empty()) return;

@@ -92,4 +92,9 @@ template <typename Make>
   return Pending<std::invoke_result_t<Make&>>(std::move(make));
 }
 
+// Hands a large structure that nobody uses any more to the pool to be destroyed there, so the
+// caller does not wait for it to be freed. Whatever is still being destroyed when the program
+// ends is waited for.
+void release_on_pool(std::shared_ptr<const void> garbage);
+
 }  // namespace corvanta
