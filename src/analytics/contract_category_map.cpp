@@ -108,7 +108,8 @@ class ContractCategorizer {
       const std::size_t first = lines_.groups.first_row[g];
       traits_.push_back(line_traits(detail.at(first, id_cols_[3]), detail.at(first, id_cols_[4])));
     }
-    for (const MonthLabel& m : months_) zero_codes_.emplace_hint(zero_codes_.end(), m, 0);
+    zero_codes_.reserve(months_.size());
+    for (const MonthLabel& m : months_) zero_codes_[m] = 0;
   }
 
   CategoryMap run() {

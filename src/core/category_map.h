@@ -5,6 +5,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "core/month_codes.h"
 #include "core/types.h"
 
 namespace corvanta {
