@@ -10,12 +10,21 @@
 #include "analytics/category_rules.h"
 #include "analytics/column_values.h"
 #include "analytics/months.h"
+#include "analytics/text_checks.h"
 #include "table/ops.h"
 #include "table/ranked_groups.h"
 #include "table/value_index.h"
 
 namespace corvanta {
 namespace {
+
+struct HandlePairHash {
+  std::size_t operator()(const std::pair<const std::string*, const std::string*>& p) const noexcept {
+    std::size_t seed = std::hash<const void*>{}(p.first);
+    detail::hash_combine(seed, std::hash<const void*>{}(p.second));
+    return seed;
+  }
+};
 
 // A customer with movement in fewer than this many months of the contract data is new.
 constexpr int kEstablishedMonths = 12;
@@ -252,20 +261,23 @@ CategoryMap build_contract_category_map(const Table* detail_df,
   return ContractCategorizer(*detail_df, all_months).run();
 }
 
-CategoryMap& augment_category_map_from_ledger(CategoryMap& category_map,
-                                              const Table* ledger_diff_df,
-                                              const std::vector<MonthLabel>& all_months) {
-  if (ledger_diff_df == nullptr || ledger_diff_df->empty()) return category_map;
-  const Table& diff = *ledger_diff_df;
+namespace {
+
+// The fallback over the given rows of the ledger changes (all rows when `rows` is null).
+void fill_from_ledger(CategoryMap& category_map, const Table& diff,
+                      const std::vector<MonthLabel>& all_months,
+                      const std::vector<std::size_t>* rows) {
   const std::unordered_set<std::string_view> month_list(all_months.begin(), all_months.end());
   std::vector<std::size_t> months;
   for (std::size_t c = 0; c < diff.cols(); ++c) {
     if (is_month_column(diff.name(c)) && month_list.contains(diff.name(c))) months.push_back(c);
   }
-  if (months.empty()) return category_map;
+  if (months.empty()) return;
 
   const std::size_t pair_cols[] = {diff.index("customer_id"), diff.index("contract_id")};
-  const Groups pairs = group_rows(diff, pair_cols, GroupOrder::FirstAppearance);
+  const Groups pairs = rows == nullptr
+                           ? group_rows(diff, pair_cols, GroupOrder::FirstAppearance)
+                           : group_rows(diff, pair_cols, GroupOrder::FirstAppearance, *rows);
   std::vector<std::vector<double>> sums;
   sums.reserve(months.size());
   for (std::size_t c : months) {
@@ -290,7 +302,51 @@ CategoryMap& augment_category_map_from_ledger(CategoryMap& category_map,
     }
     if (filled) category_map.assign(key, std::move(*filled));
   }
+}
+
+}  // namespace
+
+CategoryMap& augment_category_map_from_ledger(CategoryMap& category_map,
+                                              const Table* ledger_diff_df,
+                                              const std::vector<MonthLabel>& all_months) {
+  if (ledger_diff_df == nullptr || ledger_diff_df->empty()) return category_map;
+  fill_from_ledger(category_map, *ledger_diff_df, all_months, nullptr);
   return category_map;
+}
+
+CategoryMap& refill_category_pairs(CategoryMap& base_map, const CategoryMap& contracts_only,
+                                   const Table* ledger_diff_df,
+                                   const std::vector<MonthLabel>& all_months,
+                                   const ContractKeySet& pairs) {
+  for (const ContractKey& pair : pairs) {
+    if (contracts_only.contains(pair)) {
+      base_map.assign_shared(pair, contracts_only.share(pair));
+    } else {
+      base_map.erase(pair);
+    }
+  }
+  if (ledger_diff_df == nullptr || ledger_diff_df->empty() || pairs.empty()) return base_map;
+  const Table& diff = *ledger_diff_df;
+  // The pairs by the handles of their interned texts, so each row is matched without a string.
+  std::unordered_set<std::pair<const std::string*, const std::string*>, HandlePairHash> wanted;
+  for (const ContractKey& pair : pairs) {
+    wanted.emplace(Value::text(pair.customer_id).text_handle(),
+                   Value::text(pair.contract_id).text_handle());
+  }
+  const Cells& customers = diff.column("customer_id");
+  const Cells& contracts = diff.column("contract_id");
+  std::vector<std::size_t> rows;
+  TextForms text_of;
+  for (std::size_t r = 0; r < diff.rows(); ++r) {
+    const Value customer = text_of(customers[r]);
+    const Value contract = text_of(contracts[r]);
+    if (customer.is_text() && contract.is_text() &&
+        wanted.contains({customer.text_handle(), contract.text_handle()})) {
+      rows.push_back(r);
+    }
+  }
+  fill_from_ledger(base_map, diff, all_months, &rows);
+  return base_map;
 }
 
 }  // namespace corvanta

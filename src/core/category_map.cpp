@@ -25,6 +25,10 @@ void CategoryMap::assign(const ContractKey& key, MonthCodes codes) {
   entries_[key] = std::make_shared<const MonthCodes>(std::move(codes));
 }
 
+void CategoryMap::assign_shared(const ContractKey& key, std::shared_ptr<const MonthCodes> codes) {
+  entries_[key] = std::move(codes);
+}
+
 bool operator==(const CategoryMap& a, const CategoryMap& b) {
   if (a.entries_.size() != b.entries_.size()) return false;
   for (const auto& [key, codes] : a.entries_) {

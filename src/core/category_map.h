@@ -44,6 +44,9 @@ class CategoryMap {
   void set(const ContractKey& key, const MonthLabel& month, CategoryCode code);
   // Replaces the whole month map of a pair.
   void assign(const ContractKey& key, MonthCodes codes);
+  // Gives the pair a month map that other maps may share.
+  void assign_shared(const ContractKey& key, std::shared_ptr<const MonthCodes> codes);
+  void erase(const ContractKey& key) { entries_.erase(key); }
 
   [[nodiscard]] Entries::const_iterator begin() const { return entries_.begin(); }
   [[nodiscard]] Entries::const_iterator end() const { return entries_.end(); }
