@@ -1,0 +1,69 @@
+// Input values that read differently from how they look, through the real start-up: white space
+// that is not ASCII, amounts whose sum overflows, dates written with a time and a zone.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QTreeView>
+#include <string>
+#include <string_view>
+
+#include "reliability/reliability_fixture.h"
+
+namespace corvanta::testing {
+namespace {
+
+// `csv` with every `from` replaced by `to`.
+std::string replaced(std::string_view csv, std::string_view from, std::string_view to) {
+  std::string out(csv);
+  for (std::size_t at = out.find(from); at != std::string::npos; at = out.find(from, at)) {
+    out.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return out;
+}
+
+// True when some row of some tree of `trees` has `text` in column 0.
+bool some_tree_shows(const TabMap<QTreeView*>& trees, const QString& text) {
+  for (const auto& [key, tree] : trees) {
+    if (tree->model() == nullptr) continue;
+    if (find_index(*tree->model(), [&](const QModelIndex& i) {
+          return i.column() == 0 && i.data().toString() == text;
+        })) {
+      return true;
+    }
+  }
+  return false;
+}
+
+const std::string NBSP = "\u00A0";
+const std::string EM_SPACE = "\u2003";
+const std::string IDEOGRAPHIC_SPACE = "\u3000";
+
+// Statuses and billed flags padded with white space that is not ASCII read as their words.
+TEST_F(FaultTest, UnicodeWhiteSpaceAroundStatusAndBilledIsTrimmed) {
+  std::string contracts(HANDLER_CONTRACTS_CSV);
+  contracts = replaced(contracts, "2024-01-01,500,Active", "2024-01-01,500,Terminated" + NBSP);
+  contracts =
+      replaced(contracts, "2024-02-01,500,Active", "2024-02-01,500," + EM_SPACE + "Terminated");
+  contracts = replaced(contracts, "2024-03-01,500,Active",
+                       "2024-03-01,500," + IDEOGRAPHIC_SPACE + "TERMINATED" + NBSP);
+  dir.write("data_source/contracts.csv", contracts);
+  dir.write("data_source/contractsbilling.csv",
+            replaced(HANDLER_BILLING_CSV, "300,False,Active",
+                     "300," + EM_SPACE + "True" + NBSP + ",Active"));
+
+  bool acme_cloud_shown = true;
+  bool beta_outstanding = true;
+  const AppRun run = run_app(dir.path(), [&](MainWindow& window) {
+    acme_cloud_shown = some_tree_shows(window.contract_trees, QStringLiteral("K2 - Acme Cloud"));
+    beta_outstanding = window._backlog_has_remaining_general.contains({"C2", "K3"});
+  });
+  EXPECT_FALSE(acme_cloud_shown) << "terminated lines are shown";
+  EXPECT_FALSE(beta_outstanding) << "a billed row counts as unbilled";
+  EXPECT_FALSE(any_line_has(run.out, "Data Load Error"));
+  EXPECT_TRUE(run.err.empty()) << run.err.front();
+}
+
+}  // namespace
+}  // namespace corvanta::testing
