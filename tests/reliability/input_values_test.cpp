@@ -65,5 +65,63 @@ TEST_F(FaultTest, UnicodeWhiteSpaceAroundStatusAndBilledIsTrimmed) {
   EXPECT_TRUE(run.err.empty()) << run.err.front();
 }
 
+// The column of `month` in `tree`, or -1.
+int month_column(const QTreeView& tree, const QString& month) {
+  const QAbstractItemModel& model = *tree.model();
+  for (int col = 0; col < model.columnCount(); ++col) {
+    if (model.headerData(col, Qt::Horizontal).toString() == month) return col;
+  }
+  return -1;
+}
+
+// The texts of every cell of `tree` in column `col`, depth first.
+QStringList column_texts(const QAbstractItemModel& model, int col, const QModelIndex& parent = {}) {
+  QStringList texts;
+  for (int row = 0; row < model.rowCount(parent); ++row) {
+    texts.append(model.index(row, col, parent).data().toString());
+    texts.append(column_texts(model, col, model.index(row, 0, parent)));
+  }
+  return texts;
+}
+
+// Two amounts of 1e308 in one month overflow: the contract line and the ledger posting keep
+// their rows and show infinity, and the summary shows it too, never "nan".
+TEST_F(FaultTest, OverflowingSumsShowAsInfinityInTheirRows) {
+  dir.write("data_source/contracts.csv",
+            std::string(HANDLER_CONTRACTS_CSV) +
+                "C3,Gamma,K5,Gamma MS,1,M100,Managed service,2024-02-01,1e308,Active,\n"
+                "C3,Gamma,K5,Gamma MS,1,M100,Managed service,2024-02-01,1e308,Active,\n");
+  dir.write("data_source/ledger.csv", std::string(HANDLER_LEDGER_CSV) +
+                                          "40101,-1e308,C3,Gamma,K5,Gamma MS,2024-02-15,R-8\n"
+                                          "40101,-1e308,C3,Gamma,K5,Gamma MS,2024-02-16,R-8\n");
+
+  std::string contract_line;
+  std::string ledger_line_text;
+  QStringList summary_feb;
+  const AppRun run = run_app(dir.path(), [&](MainWindow& window) {
+    const QString gamma = QStringLiteral("K5 - Gamma MS");
+    for (const auto& [key, tree] : window.contract_trees) {
+      const auto contract = row_titled(*tree, gamma);
+      if (!contract) continue;
+      const QModelIndex line = tree->model()->index(0, 0, *contract);
+      contract_line =
+          line.siblingAtColumn(month_column(*tree, FEB)).data().toString().toStdString();
+    }
+    QTreeView& ledger = ledger_ms(window);
+    if (const auto line = ledger_line(ledger, QStringLiteral("C3"), QStringLiteral("R-8"))) {
+      ledger_line_text =
+          line->siblingAtColumn(month_column(ledger, FEB)).data().toString().toStdString();
+    }
+    summary_feb =
+        column_texts(*window.tree_summary->model(), month_column(*window.tree_summary, FEB));
+  });
+  EXPECT_EQ(contract_line, "inf");
+  EXPECT_EQ(ledger_line_text, "inf");
+  EXPECT_TRUE(summary_feb.contains(QStringLiteral("inf"))) << summary_feb.join('|').toStdString();
+  EXPECT_FALSE(summary_feb.contains(QStringLiteral("nan"))) << summary_feb.join('|').toStdString();
+  EXPECT_FALSE(any_line_has(run.out, "Data Load Error"));
+  EXPECT_TRUE(run.err.empty()) << run.err.front();
+}
+
 }  // namespace
 }  // namespace corvanta::testing
