@@ -5,8 +5,10 @@
 
 #include <QAbstractItemModel>
 #include <QTreeView>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "reliability/reliability_fixture.h"
 
@@ -120,6 +122,67 @@ TEST_F(FaultTest, OverflowingSumsShowAsInfinityInTheirRows) {
   EXPECT_TRUE(summary_feb.contains(QStringLiteral("inf"))) << summary_feb.join('|').toStdString();
   EXPECT_FALSE(summary_feb.contains(QStringLiteral("nan"))) << summary_feb.join('|').toStdString();
   EXPECT_FALSE(any_line_has(run.out, "Data Load Error"));
+  EXPECT_TRUE(run.err.empty()) << run.err.front();
+}
+
+// `csv` with each date of 2024 ("2024-" up to the next comma) passed through `rewrite`.
+std::string with_dates(std::string_view csv,
+                       const std::function<std::string(std::string)>& rewrite) {
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t at = csv.find(",2024-"); at != std::string_view::npos;
+       at = csv.find(",2024-", from)) {
+    const std::size_t end = csv.find(',', at + 1);
+    out.append(csv.substr(from, at + 1 - from));
+    out.append(rewrite(std::string(csv.substr(at + 1, end - at - 1))));
+    from = end;
+  }
+  return out.append(csv.substr(from));
+}
+
+// A ledger exported with timestamps in a zone, some dates unpadded, and contract lines dated by
+// year and month alone: every posting and line lands in the month written.
+TEST_F(FaultTest, IsoTimestampsUnpaddedDatesAndYearMonthsGiveTheirMonths) {
+  int row = 0;
+  dir.write("data_source/ledger.csv", with_dates(HANDLER_LEDGER_CSV, [&row](std::string date) {
+              switch (row++ % 3) {
+                case 0:
+                  return date + "T00:00:00Z";
+                case 1:
+                  return date + "T00:00:00.000+02:00";
+                default:  // 2024-03-05 as 2024-3-5
+                  return date.substr(0, 5) + std::to_string(std::stoi(date.substr(5, 2))) + "-" +
+                         std::to_string(std::stoi(date.substr(8, 2))) + " 23:59:59-0500";
+              }
+            }));
+  dir.write("data_source/contracts.csv",
+            with_dates(HANDLER_CONTRACTS_CSV, [](std::string date) { return date.substr(0, 7); }));
+
+  std::vector<MonthLabel> months;
+  std::string r1_in_january;
+  std::string k1_in_march;
+  const AppRun run = run_app(dir.path(), [&](MainWindow& window) {
+    months = window.all_months;
+    QTreeView& ledger = ledger_ms(window);
+    if (const auto line = ledger_line(ledger, ACME, QStringLiteral("R-1"))) {
+      r1_in_january = line->siblingAtColumn(month_column(ledger, QStringLiteral("2024-01")))
+                          .data()
+                          .toString()
+                          .toStdString();
+    }
+    for (const auto& [key, contracts] : window.contract_trees) {
+      if (const auto k1 = row_titled(*contracts, QStringLiteral("K1 - Acme MS"))) {
+        k1_in_march = k1->siblingAtColumn(month_column(*contracts, QStringLiteral("2024-03")))
+                          .data()
+                          .toString()
+                          .toStdString();
+      }
+    }
+  });
+  EXPECT_EQ(months, (std::vector<MonthLabel>{"2024-01", "2024-02", "2024-03"}));
+  EXPECT_EQ(r1_in_january, "1,000.00");
+  EXPECT_EQ(k1_in_march, "1,500.00");
+  EXPECT_TRUE(any_line_has(run.out, "Category map built for 5 (customer, contract) pairs."));
   EXPECT_TRUE(run.err.empty()) << run.err.front();
 }
 
