@@ -19,6 +19,7 @@ class CsvError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Reads only a regular file (or a link to one): a folder, pipe, socket or device fails at once.
 [[nodiscard]] Table read_csv(const std::filesystem::path& path);
 // The same from text already in memory; `source` names it in error messages.
 [[nodiscard]] Table parse_csv(std::string_view text, std::string_view source);
