@@ -99,9 +99,12 @@ TEST_P(UnusableStore, StartSaysWhyOpensTheWindowAndWritesNothing) {
   EXPECT_TRUE(run.cursor_restored);
   EXPECT_TRUE(run.qt_warnings.isEmpty()) << run.qt_warnings.join('\n').toStdString();
   EXPECT_EQ(data_lines(run.out), c.lines);
-  // The failure of the start is described once on standard error; the switch added nothing.
-  ASSERT_EQ(run.err.size(), 1U);
-  EXPECT_TRUE(run.err[0].starts_with("Failure in initial_load: ")) << run.err[0];
+  // The failure of the start is described once on standard error, with its stack; the switch
+  // added nothing.
+  const std::vector<std::string> failures = without_stack_traces(run.err);
+  ASSERT_EQ(failures.size(), 1U);
+  EXPECT_TRUE(failures[0].starts_with("Failure in initial_load: ")) << failures[0];
+  EXPECT_TRUE(each_failure_has_a_trace(run.err));
   if (!c.untouched.empty()) {
     EXPECT_EQ(file_bytes(dir.path() / c.untouched), before) << "the start wrote over it";
   }
@@ -148,13 +151,13 @@ TEST_F(FaultTest, StoresFailingUnderALockChangeNothingAndLoseNothing) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   });
   EXPECT_TRUE(run.cursor_restored);
-  ASSERT_EQ(run.err.size(), 3U);
-  EXPECT_EQ(run.err[0],
-            "Failure in on_category_clicked: corvanta::DatabaseError: database is locked");
-  EXPECT_EQ(run.err[1],
-            "Failure in on_category_clicked: corvanta::DatabaseError: database is locked");
-  EXPECT_EQ(run.err[2],
-            "Failure in on_ledger_ref_double_clicked: corvanta::DatabaseError: database is locked");
+  EXPECT_EQ(without_stack_traces(run.err),
+            (std::vector<std::string>{
+                "Failure in on_category_clicked: corvanta::DatabaseError: database is locked",
+                "Failure in on_category_clicked: corvanta::DatabaseError: database is locked",
+                "Failure in on_ledger_ref_double_clicked: corvanta::DatabaseError: database is "
+                "locked"}));
+  EXPECT_TRUE(each_failure_has_a_trace(run.err));
   expect_both_stored();
   expect_next_start_shows_both();
 }
@@ -172,13 +175,13 @@ TEST_F(FaultTest, DatabaseRemovedUnderTheRunningWindow) {
     EXPECT_TRUE(window.ledger_assignments.contains(STORED_ASSIGNMENT));
     EXPECT_TRUE(ledger_line(ledger_ms(window), ACME, R9).has_value());
   });
-  ASSERT_EQ(run.err.size(), 2U);
-  EXPECT_EQ(run.err[0],
-            "Failure in on_category_clicked: corvanta::DatabaseError: no such table: "
-            "category_overrides");
-  EXPECT_EQ(run.err[1],
-            "Failure in on_ledger_ref_double_clicked: corvanta::DatabaseError: no such table: "
-            "ledger_assignments");
+  EXPECT_EQ(without_stack_traces(run.err),
+            (std::vector<std::string>{
+                "Failure in on_category_clicked: corvanta::DatabaseError: no such table: "
+                "category_overrides",
+                "Failure in on_ledger_ref_double_clicked: corvanta::DatabaseError: no such table: "
+                "ledger_assignments"}));
+  EXPECT_TRUE(each_failure_has_a_trace(run.err));
 
   const AppRun next = run_app(dir.path());
   const std::vector<std::string> lines = data_lines(next.out);

@@ -62,9 +62,11 @@ TEST_F(FaultTest, RemovedWorkingFolderFailsTheExportWithAMessage) {
       << "the message says why";
   EXPECT_TRUE(refreshed_after);
   EXPECT_TRUE(run.cursor_restored);
-  EXPECT_EQ(run.err, std::vector<std::string>{"Failure in on_category_clicked: "
-                                              "corvanta::DatabaseError: unable to open database "
-                                              "file: data_source/mrr_data.db"});
+  EXPECT_EQ(without_stack_traces(run.err),
+            std::vector<std::string>{"Failure in on_category_clicked: "
+                                     "corvanta::DatabaseError: unable to open database "
+                                     "file: data_source/mrr_data.db"});
+  EXPECT_TRUE(each_failure_has_a_trace(run.err));
   EXPECT_TRUE(run.qt_warnings.isEmpty()) << run.qt_warnings.join('\n').toStdString();
 }
 

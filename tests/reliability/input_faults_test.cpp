@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -206,9 +208,10 @@ TEST_P(InputFaults, FirstStartSaysWhatHappenedAndTheWindowOpens) {
   EXPECT_TRUE(run.qt_warnings.isEmpty()) << run.qt_warnings.join('\n').toStdString();
   EXPECT_EQ(data_lines(run.out), c.lines);
   const bool built = c.ledger_rows >= 0;
-  // A failed load is described on standard error; nothing else is.
+  // A failed load is described on standard error, with its stack; nothing else is.
   EXPECT_EQ(any_line_has(run.err, "initial_load"), !built);
-  EXPECT_EQ(run.err.size(), built ? 0U : 1U);
+  EXPECT_EQ(without_stack_traces(run.err).size(), built ? 0U : 1U);
+  EXPECT_TRUE(each_failure_has_a_trace(run.err));
 
   const auto state = read_stored_state(dir.path() / DB_FILE);
   ASSERT_TRUE(state.has_value());
@@ -334,6 +337,36 @@ TEST_P(NotAFileInput, IsRefusedAndTheWindowOpens) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, NotAFileInput, ::testing::ValuesIn(not_a_file_cases()),
                          case_name<NotAFileCase>);
+
+// The real program without input files: under the data-load failure's line on standard error
+// comes the stack where the failure was raised, its functions named, down to the pipeline.
+TEST(ProgramWithoutInputs, FailedLoadPrintsTheStackWhereItWasRaised) {
+  const TempDir dir;
+  ChildProcess program(CORVANTA_PROGRAM, {}, dir.path());
+  const bool window_opened = program.wait_until(
+      [&] { return any_line_has(program.out_lines(), "[timing] first event-loop tick"); },
+      std::chrono::seconds(60));
+  program.kill_now();
+  ASSERT_TRUE(window_opened);
+  const std::vector<std::string> err = program.err_lines();
+  const auto failure = std::find(err.begin(), err.end(),
+                                 "Failure in initial_load: corvanta::DatabaseError: no such "
+                                 "table: ledger");
+  ASSERT_NE(failure, err.end());
+  ASSERT_GE(std::distance(failure, err.end()), 4);
+  EXPECT_EQ(*(failure + 1), "Stack trace (where it was raised):");
+  // The statement that failed, then the pipeline that ran it.
+  const auto frame_of = [&](const std::string& name) {
+    return std::find_if(failure + 2, err.end(), [&](const std::string& line) {
+      return line.find(name) != std::string::npos;
+    });
+  };
+  const auto prepare = frame_of("Connection7prepare");
+  const auto pipeline = frame_of("MainWindow12initial_load");
+  EXPECT_NE(prepare, err.end());
+  EXPECT_NE(pipeline, err.end());
+  EXPECT_LT(prepare, pipeline);
+}
 
 }  // namespace
 }  // namespace corvanta::testing
