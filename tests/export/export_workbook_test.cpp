@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "analytics/table_builders.h"
+#include "export/backlog_sheet.h"
 #include "export/workbook_reader.h"
 #include "support/temp_dir.h"
 
@@ -226,6 +228,17 @@ TEST(ExportWorkbook, BacklogRemainingBalanceRunsThroughTheContractsMonths) {
               ElementsAre(Blank, Blank, S("2024-02"), Num(100), Num(50), Num(50)));
   EXPECT_EQ(sheet.row(5).level, 2);
   EXPECT_TRUE(sheet.row(5).hidden);
+}
+
+// A summary row shows the group's outstanding amount, not a sum of running balances.
+TEST(BacklogSummary, IsTheScheduledAndBilledSumsAndTheirDifference) {
+  const Table group = make_table({{"scheduled_amount", {I(100), R(100.5)}},
+                                  {"billed_amount", {I(100), R(50)}},
+                                  {"remaining_balance", {R(100), R(50.5)}}});
+  EXPECT_EQ(_backlog_summary(group, {}),
+            (std::map<std::string, Value>{{"scheduled_amount", R(200.5)},
+                                          {"billed_amount", R(150)},
+                                          {"remaining_balance", R(50.5)}}));
 }
 
 TEST(ExportWorkbook, AFileThatCannotBeCreatedIsAnError) {
