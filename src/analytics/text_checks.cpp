@@ -1,6 +1,5 @@
 #include "analytics/text_checks.h"
 
-#include <QChar>
 #include <algorithm>
 #include <optional>
 
@@ -37,10 +36,18 @@ std::optional<char32_t> sole_code_point(std::string_view s) noexcept {
   return value;
 }
 
-// Qt's test is the Unicode White_Space property, the one header cleaning trims by.
+// The Unicode White_Space property, the one header cleaning trims by (Qt's QChar::isSpace).
+constexpr bool is_white_space_code_point(char32_t c) noexcept {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
 bool is_white_space(std::string_view character) noexcept {
+  const auto lead = static_cast<unsigned char>(character.empty() ? 0x80 : character[0]);
+  if (character.size() == 1 && lead < 0x80) return is_white_space_code_point(lead);
   const std::optional<char32_t> c = sole_code_point(character);
-  return c && QChar::isSpace(*c);
+  return c && is_white_space_code_point(*c);
 }
 
 }  // namespace
