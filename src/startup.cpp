@@ -1,9 +1,7 @@
 #include "startup.h"
 
 #include <cxxabi.h>
-#include <execinfo.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QScreen>
@@ -20,6 +18,7 @@
 
 #include "core/console.h"
 #include "core/definitions.h"
+#include "core/stack_trace.h"
 #include "core/timing.h"
 #include "ui/main_window.h"
 
@@ -84,9 +83,7 @@ std::string current_exception_description() {
 [[noreturn]] void report_fatal_failure() {
   print_error("Fatal failure: " + current_exception_description());
   print_error("Stack trace:");
-  void* frames[128];
-  const int depth = backtrace(frames, 128);
-  backtrace_symbols_fd(frames, depth, STDERR_FILENO);
+  StackTrace::here().print();
   std::_Exit(1);
 }
 

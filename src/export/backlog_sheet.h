@@ -18,8 +18,8 @@ namespace corvanta {
 [[nodiscard]] Table prepare_backlog_table(const Table& backlog);
 
 // A group's scheduled and billed sums and the difference of the two, the amount still to bill.
-[[nodiscard]] std::map<std::string, Value> backlog_summary(const Table& group,
-                                                           const std::vector<std::string>& vcols);
+[[nodiscard]] std::map<std::string, Value> _backlog_summary(const Table& group,
+                                                            const std::vector<std::string>& vcols);
 
 // Nothing when `backlog` is null or has no rows.
 void write_backlog_sheet(Workbook& writer, const std::string& sheet_name, const Table* backlog);

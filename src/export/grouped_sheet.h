@@ -22,12 +22,12 @@ using SummaryFn = std::function<std::map<std::string, Value>(
     const Table& group, const std::vector<std::string>& vcols)>;
 
 // Every value column summed over the group (see column_total).
-[[nodiscard]] std::map<std::string, Value> default_summary(const Table& group,
-                                                           const std::vector<std::string>& vcols);
+[[nodiscard]] std::map<std::string, Value> _default_summary(const Table& group,
+                                                            const std::vector<std::string>& vcols);
 
 // `df` null gives an empty sheet; a table without rows is written as it is, header only. Rows
 // sort by customer name, then contract name (by character code, stable). Without a summary_fn
-// the summary is default_summary.
+// the summary is _default_summary.
 void write_grouped_sheet(Workbook& writer, const std::string& sheet_name, const Table* df,
                          const SummaryFn& summary_fn = {});
 

@@ -50,7 +50,9 @@ struct Groups {
 [[nodiscard]] Table pivot_sum(const Table& table, std::span<const std::size_t> key_cols,
                               const Cells& column_key, std::span<const double> values);
 
-// Neumaier-compensated running sum, so totals do not depend on how the rows were ordered.
+// Neumaier-compensated running sum, so totals do not depend on how the rows were ordered. A sum
+// that overflows is what plain addition gives (±inf, or NaN for inf - inf), never the NaN of the
+// correction term's inf - inf.
 class CompensatedSum {
  public:
   // Inline: every pivot and total adds through it once per cell.
@@ -63,7 +65,10 @@ class CompensatedSum {
     }
     sum_ = t;
   }
-  [[nodiscard]] double value() const noexcept { return sum_ + compensation_; }
+  [[nodiscard]] double value() const noexcept {
+    // Once the running sum is not finite it stays so, and the correction means nothing.
+    return std::isfinite(sum_) ? sum_ + compensation_ : sum_;
+  }
 
  private:
   double sum_ = 0.0;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace corvanta {
 namespace {
 
@@ -83,6 +86,33 @@ TEST(CompensatedSum, IsExactWhereNaiveSummingDrifts) {
   big.add(1.0);
   big.add(-1e16);
   EXPECT_EQ(big.value(), 1.0);
+}
+
+// An overflowing sum is what plain addition gives; the correction term must not turn it into NaN.
+TEST(CompensatedSum, OverflowGivesThePlainSum) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::vector<double> addends;
+    double plain;  // NaN: not a number
+  };
+  for (const Case& c : std::vector<Case>{
+           {{1e308, 1e308}, kInf},
+           {{-1e308, -1e308}, -kInf},
+           {{1e308, 1e308, 5.0, -1e308}, kInf},
+           {{1.0, kInf}, kInf},
+           {{kInf, -1e308}, kInf},
+           {{1e308, 1e308, -kInf}, std::nan("")},
+           {{kInf, -kInf}, std::nan("")},
+           {{std::numeric_limits<double>::max(), -1.0, 0.5}, std::numeric_limits<double>::max()},
+       }) {
+    CompensatedSum s;
+    for (double x : c.addends) s.add(x);
+    if (std::isnan(c.plain)) {
+      EXPECT_TRUE(std::isnan(s.value())) << s.value();
+    } else {
+      EXPECT_EQ(s.value(), c.plain);
+    }
+  }
 }
 
 }  // namespace
