@@ -75,6 +75,8 @@ struct LedgerIndex::Parts {
   std::vector<std::uint32_t> order;
   std::vector<char> same_as_prev;
 
+  std::optional<ContractKeySet> changed_pairs;
+
   [[nodiscard]] const Value& key(std::size_t k, std::uint32_t row) const { return (*keys[k])[row]; }
 };
 
@@ -477,6 +479,10 @@ LedgerIndex::LedgerIndex(std::shared_ptr<const Parts> parts) : parts_(std::move(
 
 const Table& LedgerIndex::rows() const { return parts_->rows; }
 
+const std::optional<ContractKeySet>& LedgerIndex::changed_pairs() const {
+  return parts_->changed_pairs;
+}
+
 Table LedgerIndex::pivot(std::span<const std::string> allowed_accounts) const {
   const Parts& parts = *parts_;
   if (parts.plain_only) return build_ledger_pivot(parts.rows, allowed_accounts);
@@ -525,6 +531,30 @@ std::optional<std::vector<std::uint32_t>> changed_contracts(const Table& before,
   return changed;
 }
 
+// The pairs of every posting whose contract is one that the changed postings left or joined,
+// before and after: a posting may borrow its contract name from any other of its contract.
+ContractKeySet touched_pairs(const Parts& before, const Parts& after,
+                             const std::vector<std::uint32_t>& changed) {
+  ContractKeySet pairs;
+  const auto add = [&pairs](const Parts& parts, std::uint32_t row) {
+    pairs.insert({text_form_string(parts.key(0, row)), text_form_string(parts.key(kContractId, row))});
+  };
+  std::unordered_set<const std::string*> contracts;
+  for (std::uint32_t row : changed) {
+    for (const Parts* parts : {&before, &after}) {
+      if (parts->key(kContractId, row).is_text()) {
+        contracts.insert(parts->key(kContractId, row).text_handle());
+      }
+    }
+    add(before, row);
+  }
+  for (std::uint32_t row = 0; row < after.rows.rows(); ++row) {
+    const Value& contract = after.key(kContractId, row);
+    if (contract.is_text() && contracts.contains(contract.text_handle())) add(after, row);
+  }
+  return pairs;
+}
+
 }  // namespace
 
 LedgerIndex LedgerIndex::with_rows(const Table& ledger_rows) const {
@@ -538,6 +568,7 @@ LedgerIndex LedgerIndex::with_rows(const Table& ledger_rows) const {
   if (changed->empty()) {
     auto same = std::make_shared<Parts>(old);
     same->rows = ledger_rows;
+    same->changed_pairs.emplace();
     return LedgerIndex(std::shared_ptr<const Parts>(std::move(same)));
   }
   auto parts = std::make_shared<Parts>(old);
@@ -566,6 +597,7 @@ LedgerIndex LedgerIndex::with_rows(const Table& ledger_rows) const {
   }
   parts->keys[kContractId] = std::make_shared<const Cells>(std::move(ids));
   parts->keys[kContractName] = std::make_shared<const Cells>(std::move(names));
+  parts->changed_pairs = touched_pairs(old, *parts, *changed);
   if (!compare_equal_means_same_key(*parts->keys[kContractId]) ||
       !compare_equal_means_same_key(*parts->keys[kContractName])) {
     return LedgerIndex(ledger_rows);

@@ -10,9 +10,11 @@
 // layout than the index assumed is pivoted the plain way.
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
+#include "core/types.h"
 #include "table/table.h"
 
 namespace corvanta {
@@ -32,6 +34,11 @@ class LedgerIndex {
   [[nodiscard]] LedgerIndex with_rows(const Table& ledger_rows) const;
 
   [[nodiscard]] const Table& rows() const;
+
+  // The (customer id, contract id) pairs, as texts, whose postings may pivot otherwise than in
+  // the index this one was made from with with_rows; none when the rows were indexed anew, when
+  // anything may have changed.
+  [[nodiscard]] const std::optional<ContractKeySet>& changed_pairs() const;
 
   // What the index holds; defined where it is built.
   struct Parts;

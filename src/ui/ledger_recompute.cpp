@@ -25,8 +25,16 @@ void MainWindow::_rebuild_ledger_inner() {
   WindowLedgerPivot window_pivot = window_ledger_pivot(index);
   LedgerTabPivots tabs =
       ledger_tab_pivots(index, ticked_accounts(ledger_account_combos), window_pivot);
-  CategoryMap base = _contracts_only_category_map;
-  augment_category_map_from_ledger(base, &window_pivot.p_l_diff, all_months);
+  // Only the pairs whose postings moved get their ledger fallback again, when the index knows them.
+  CategoryMap base;
+  if (const std::optional<ContractKeySet>& moved = index.changed_pairs(); moved) {
+    base = _base_category_map;
+    refill_category_pairs(base, _contracts_only_category_map, &window_pivot.p_l_diff, all_months,
+                          *moved);
+  } else {
+    base = _contracts_only_category_map;
+    augment_category_map_from_ledger(base, &window_pivot.p_l_diff, all_months);
+  }
   CategoryMap effective = base;
   for (const auto& [pair, months] : load_category_overrides()) {
     effective.ensure(pair);
