@@ -129,6 +129,7 @@ void MainWindow::initial_load() {
         [billing = rows.billing] { return build_backlog_data(&billing, PS_ITEMS_RECURRING); });
     Pending<LedgerIndex> ledger_index =
         start_on_pool([ledger = *_df_l_for_pivot] { return LedgerIndex(ledger); });
+    _contract_index = ContractIndex(rows.contracts);
     _rebuild_all_contract_tab_pivots();
     _ledger_index = ledger_index.get();
     WindowLedgerPivot window_pivot = window_ledger_pivot(_ledger_index);

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analytics/contract_index.h"
 #include "analytics/ledger_index.h"
 #include "core/category_map.h"
 #include "core/definitions.h"
@@ -146,7 +147,8 @@ class MainWindow : public QMainWindow {
   // State that initial_load gives its first value; absent until then.
   std::optional<Table> _raw_df_c;
   std::optional<Table> _df_l_for_pivot;
-  // The index of _df_l_for_pivot that every ledger pivot is made from.
+  // The indexes of _raw_df_c and _df_l_for_pivot that the sub-tab pivots are made from.
+  ContractIndex _contract_index;
   LedgerIndex _ledger_index;
   TabMap<Table> _contract_tab_pivots;
   TabMap<Table> _ledger_tab_pivots;
