@@ -263,10 +263,9 @@ CategoryMap build_contract_category_map(const Table* detail_df,
 
 namespace {
 
-// The fallback over the given rows of the ledger changes (all rows when `rows` is null).
+// The fallback over the ledger changes.
 void fill_from_ledger(CategoryMap& category_map, const Table& diff,
-                      const std::vector<MonthLabel>& all_months,
-                      const std::vector<std::size_t>* rows) {
+                      const std::vector<MonthLabel>& all_months) {
   const std::unordered_set<std::string_view> month_list(all_months.begin(), all_months.end());
   std::vector<std::size_t> months;
   for (std::size_t c = 0; c < diff.cols(); ++c) {
@@ -275,9 +274,7 @@ void fill_from_ledger(CategoryMap& category_map, const Table& diff,
   if (months.empty()) return;
 
   const std::size_t pair_cols[] = {diff.index("customer_id"), diff.index("contract_id")};
-  const Groups pairs = rows == nullptr
-                           ? group_rows(diff, pair_cols, GroupOrder::FirstAppearance)
-                           : group_rows(diff, pair_cols, GroupOrder::FirstAppearance, *rows);
+  const Groups pairs = group_rows(diff, pair_cols, GroupOrder::FirstAppearance);
   std::vector<std::vector<double>> sums;
   sums.reserve(months.size());
   for (std::size_t c : months) {
@@ -310,7 +307,7 @@ CategoryMap& augment_category_map_from_ledger(CategoryMap& category_map,
                                               const Table* ledger_diff_df,
                                               const std::vector<MonthLabel>& all_months) {
   if (ledger_diff_df == nullptr || ledger_diff_df->empty()) return category_map;
-  fill_from_ledger(category_map, *ledger_diff_df, all_months, nullptr);
+  fill_from_ledger(category_map, *ledger_diff_df, all_months);
   return category_map;
 }
 
@@ -333,19 +330,22 @@ CategoryMap& refill_category_pairs(CategoryMap& base_map, const CategoryMap& con
     wanted.emplace(Value::text(pair.customer_id).text_handle(),
                    Value::text(pair.contract_id).text_handle());
   }
+  std::unordered_set<const std::string*> wanted_customers;
+  for (const auto& [customer, contract] : wanted) wanted_customers.insert(customer);
   const Cells& customers = diff.column("customer_id");
   const Cells& contracts = diff.column("contract_id");
   std::vector<std::size_t> rows;
   TextForms text_of;
   for (std::size_t r = 0; r < diff.rows(); ++r) {
     const Value customer = text_of(customers[r]);
+    if (!customer.is_text() || !wanted_customers.contains(customer.text_handle())) continue;
     const Value contract = text_of(contracts[r]);
-    if (customer.is_text() && contract.is_text() &&
-        wanted.contains({customer.text_handle(), contract.text_handle()})) {
+    if (contract.is_text() && wanted.contains({customer.text_handle(), contract.text_handle()})) {
       rows.push_back(r);
     }
   }
-  fill_from_ledger(base_map, diff, all_months, &rows);
+  // The pairs' rows alone, in their order: the fallback sums each pair over its rows in order.
+  fill_from_ledger(base_map, diff.take_rows(rows), all_months);
   return base_map;
 }
 

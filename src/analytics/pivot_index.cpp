@@ -65,6 +65,8 @@ struct PivotIndex::Parts {
 
   // Key cells healed as a pivot heals them, in key order; a borrowed name is its sentinel here.
   std::array<std::shared_ptr<const Cells>, kKeys> keys;
+  // Per key column a truth value or a number it holds (they never meet in one), else null.
+  std::array<Value, kKeys> key_kind;
   std::vector<std::uint8_t> flags;
   std::vector<std::uint32_t> borrowers;  // ascending
   // Per id of a borrowing row: the rows that lend a name, ascending.
@@ -245,6 +247,9 @@ void heal_keys(Parts& parts) {
   for (std::size_t k = 0; k < kKeys; ++k) {
     parts.keys[k] = std::make_shared<const Cells>(keys.column(parts.rules.key_names[k]));
     if (!compare_equal_means_same_key(*parts.keys[k])) parts.plain_only = true;
+    const auto kind = std::find_if(parts.keys[k]->begin(), parts.keys[k]->end(),
+                                   [](const Value& v) { return v.is_bool() || v.is_number(); });
+    if (kind != parts.keys[k]->end()) parts.key_kind[k] = *kind;
   }
   const Cells& customers = *parts.keys[0];
   for (std::size_t r = 0; r < n; ++r) {
@@ -652,12 +657,15 @@ PivotIndex PivotIndex::with_rows(const Table& rows) const {
       parts->flags[row] |= kBorrowsContract;
     }
   }
+  // The old cells passed the test; what the new ones bring must pass beside them.
+  for (std::size_t i = 0; i < 2; ++i) {
+    Cells probe = contracts.column(i);
+    const Value& kind = old.key_kind[i == 0 ? kContractId : kContractName];
+    if (!kind.is_null()) probe.push_back(kind);
+    if (!compare_equal_means_same_key(probe)) return PivotIndex(rows, old.rules);
+  }
   parts->keys[kContractId] = std::make_shared<const Cells>(std::move(ids));
   parts->keys[kContractName] = std::make_shared<const Cells>(std::move(names));
-  if (!compare_equal_means_same_key(*parts->keys[kContractId]) ||
-      !compare_equal_means_same_key(*parts->keys[kContractName])) {
-    return PivotIndex(rows, old.rules);
-  }
   parts->changed_pairs = touched_pairs(old, *parts, *changed);
 
   parts->borrowers.clear();
@@ -677,9 +685,13 @@ PivotIndex PivotIndex::with_rows(const Table& rows) const {
   std::vector<char> is_changed(rows.rows(), 0);
   for (std::uint32_t row : *changed) is_changed[row] = 1;
   std::vector<std::uint32_t> kept;
+  std::vector<std::uint32_t> kept_from;  // each kept row's place in the old order
   kept.reserve(old.order.size());
-  for (std::uint32_t row : old.order) {
-    if (!is_changed[row]) kept.push_back(row);
+  kept_from.reserve(old.order.size());
+  for (std::uint32_t i = 0; i < old.order.size(); ++i) {
+    if (is_changed[old.order[i]]) continue;
+    kept.push_back(old.order[i]);
+    kept_from.push_back(i);
   }
   const KeysOf keys(*parts);
   std::vector<std::uint32_t> moved;
@@ -691,17 +703,35 @@ PivotIndex PivotIndex::with_rows(const Table& rows) const {
   });
   parts->order.clear();
   parts->order.reserve(kept.size() + moved.size());
-  auto from = kept.begin();
+  std::vector<std::uint32_t> origin;  // place in the old order, or none for a moved row
+  origin.reserve(kept.size() + moved.size());
+  std::size_t from = 0;
   for (std::uint32_t row : moved) {
-    const auto at = std::partition_point(from, kept.end(), [&](std::uint32_t other) {
-      return keys.compare(other, other, row, row) < 0;
-    });
-    parts->order.insert(parts->order.end(), from, at);
+    const auto at = static_cast<std::size_t>(
+        std::partition_point(kept.begin() + static_cast<std::ptrdiff_t>(from), kept.end(),
+                             [&](std::uint32_t other) {
+                               return keys.compare(other, other, row, row) < 0;
+                             }) -
+        kept.begin());
+    for (; from < at; ++from) {
+      parts->order.push_back(kept[from]);
+      origin.push_back(kept_from[from]);
+    }
     parts->order.push_back(row);
-    from = at;
+    origin.push_back(kNoRow);
   }
-  parts->order.insert(parts->order.end(), from, kept.end());
-  mark_same_as_prev(*parts);
+  for (; from < kept.size(); ++from) {
+    parts->order.push_back(kept[from]);
+    origin.push_back(kept_from[from]);
+  }
+  // Neighbours that were neighbours before keep their mark; only the seams are compared again.
+  parts->same_as_prev.assign(parts->order.size(), 0);
+  for (std::size_t i = 1; i < parts->order.size(); ++i) {
+    parts->same_as_prev[i] = origin[i] != kNoRow && origin[i - 1] != kNoRow &&
+                                     origin[i] == origin[i - 1] + 1
+                                 ? old.same_as_prev[origin[i]]
+                                 : (keys.same(parts->order[i - 1], parts->order[i]) ? 1 : 0);
+  }
   return PivotIndex(std::shared_ptr<const Parts>(std::move(parts)));
 }
 
