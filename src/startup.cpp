@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include <cxxabi.h>
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <QApplication>
@@ -48,12 +49,19 @@ void _first_event_tick() {
   print_timing(pad_label(FIRST_TICK_LABEL, 49), _ms(T0), FIRST_TICK_ENDING);
 }
 
-// The table layer needs no start-up; SQLite and the local time zone do.
+// Large columns (a month of a large book's pivot is megabytes) come straight from the system
+// and go back to it when freed. Left to the allocator, which keeps freed blocks in the heap of
+// the worker thread that made them, a session of gestures on a large book grew from 0.9 to
+// 1.4 GB resident while its live data stayed the same.
+constexpr int LARGE_BLOCK_BYTES = 1 << 20;
+
+// The table layer needs no start-up; SQLite, the local time zone and the allocator do.
 void bring_up_data_libraries() {
   if (const int rc = sqlite3_initialize(); rc != SQLITE_OK) {
     throw std::runtime_error(std::string("SQLite could not start: ") + sqlite3_errstr(rc));
   }
   tzset();
+  (void)mallopt(M_MMAP_THRESHOLD, LARGE_BLOCK_BYTES);
 }
 
 void raise_default_font() {

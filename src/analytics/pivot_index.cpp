@@ -488,7 +488,10 @@ Table pivot_of(const Parts& parts, const Grouping& grouping) {
   const KeysOf keys(parts);
   std::array<Cells, kKeys> key_cells;
   for (Cells& cells : key_cells) cells.resize(count);
+  // The columns are taken from the heap of the calling thread, so that their memory, once freed,
+  // serves the next pivot rather than lie idle with a worker; the workers only fill them.
   std::vector<Cells> sums(used_months.size());
+  for (Cells& column : sums) column.reserve(count);
   std::vector<Task> fill_columns;
   for (Cells& column : sums) {
     fill_columns.emplace_back([&column, count] { column.assign(count, Value::real(0.0)); });

@@ -56,25 +56,24 @@ tbb::task_arena& arena() {
   return pool;
 }
 
-// Destructions handed to the pool and not yet done.
-class Releases {
+// Destructions handed to the pool and not yet done; whatever is left when the program ends is
+// waited for.
+class Background {
  public:
-  void add(std::shared_ptr<const void> garbage) {
+  void add(Task job) {
     {
       const std::lock_guard lock(mutex_);
       ++pending_;
     }
     hand_over_.release();
-    // The pool calls its tasks as constant functions; the box lets this one let go.
-    auto box = std::make_shared<std::shared_ptr<const void>>(std::move(garbage));
-    arena().enqueue([this, box] {
+    arena().enqueue([this, job = std::move(job)] {
       hand_over_.acquire();
-      box->reset();
+      job();
       const std::lock_guard lock(mutex_);
       if (--pending_ == 0) done_.notify_all();
     });
   }
-  ~Releases() {
+  ~Background() {
     std::unique_lock lock(mutex_);
     done_.wait(lock, [this] { return pending_ == 0; });
   }
@@ -86,17 +85,19 @@ class Releases {
   HandOver hand_over_;
 };
 
-Releases& releases() {
-  (void)arena();  // made first, so it is still there while the releases are waited for
-  static Releases pending;
-  return pending;
+Background& background() {
+  (void)arena();  // made first, so it is still there while the last jobs are waited for
+  static Background jobs;
+  return jobs;
 }
 
 }  // namespace
 
 void release_on_pool(std::shared_ptr<const void> garbage) {
   if (garbage == nullptr) return;
-  releases().add(std::move(garbage));
+  // The pool calls its tasks as constant functions; the box lets this one let go.
+  auto box = std::make_shared<std::shared_ptr<const void>>(std::move(garbage));
+  background().add([box] { box->reset(); });
 }
 
 void run_side_by_side(std::span<const Task> tasks) {
