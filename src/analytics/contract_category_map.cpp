@@ -11,6 +11,7 @@
 #include "analytics/column_values.h"
 #include "analytics/months.h"
 #include "analytics/text_checks.h"
+#include "core/task_pool.h"
 #include "table/ops.h"
 #include "table/ranked_groups.h"
 #include "table/value_index.h"
@@ -263,52 +264,77 @@ CategoryMap build_contract_category_map(const Table* detail_df,
 
 namespace {
 
-// The fallback over the ledger changes.
-void fill_from_ledger(CategoryMap& category_map, const Table& diff,
-                      const std::vector<MonthLabel>& all_months) {
+}  // namespace
+
+LedgerPairChanges ledger_pair_changes(const Table* ledger_diff_df,
+                                      const std::vector<MonthLabel>& all_months) {
+  LedgerPairChanges out;
+  if (ledger_diff_df == nullptr || ledger_diff_df->empty()) return out;
+  const Table& diff = *ledger_diff_df;
   const std::unordered_set<std::string_view> month_list(all_months.begin(), all_months.end());
   std::vector<std::size_t> months;
   for (std::size_t c = 0; c < diff.cols(); ++c) {
-    if (is_month_column(diff.name(c)) && month_list.contains(diff.name(c))) months.push_back(c);
+    if (is_month_column(diff.name(c)) && month_list.contains(diff.name(c))) {
+      months.push_back(c);
+      out.months.push_back(diff.name(c));
+    }
   }
-  if (months.empty()) return;
+  if (months.empty()) return out;
 
   const std::size_t pair_cols[] = {diff.index("customer_id"), diff.index("contract_id")};
   const Groups pairs = group_rows(diff, pair_cols, GroupOrder::FirstAppearance);
-  std::vector<std::vector<double>> sums;
-  sums.reserve(months.size());
-  for (std::size_t c : months) {
-    sums.push_back(group_sums(pairs, numeric_values(diff.column(c), diff.name(c))));
+  // Each month's sums per pair, side by side for a large table; every pair's rows are added in
+  // row order.
+  out.sums.resize(months.size());
+  std::vector<Task> tasks;
+  for (std::size_t m = 0; m < months.size(); ++m) {
+    tasks.emplace_back([&, m] {
+      const Cells& cells = diff.column(months[m]);
+      std::vector<CompensatedSum> running(pairs.count());
+      for (std::size_t r = 0; r < cells.size(); ++r) {
+        if (!cells[r].is_number()) {
+          throw TableError("non-numeric value in column '" + diff.name(months[m]) + "'");
+        }
+        running[pairs.group_of_row[r]].add(cells[r].to_double());
+      }
+      out.sums[m].resize(running.size());
+      for (std::size_t g = 0; g < running.size(); ++g) out.sums[m][g] = running[g].value();
+    });
   }
+  run_side_by_side_if_large(diff.rows(), tasks);
+  out.pairs.reserve(pairs.count());
+  for (std::size_t row : pairs.first_row) {
+    out.pairs.push_back({text_form_string(diff.at(row, pair_cols[0])),
+                         text_form_string(diff.at(row, pair_cols[1]))});
+  }
+  return out;
+}
 
-  for (std::size_t g = 0; g < pairs.count(); ++g) {
-    const std::size_t row = pairs.first_row[g];
-    const ContractKey key{text_form_string(diff.at(row, pair_cols[0])),
-                          text_form_string(diff.at(row, pair_cols[1]))};
+CategoryMap& fill_from_ledger_changes(CategoryMap& category_map,
+                                      const LedgerPairChanges& changes) {
+  for (std::size_t g = 0; g < changes.pairs.size(); ++g) {
+    const ContractKey& key = changes.pairs[g];
     category_map.ensure(key);
     const MonthCodes& codes = *category_map.find(key);
     std::optional<MonthCodes> filled;
-    for (std::size_t m = 0; m < months.size(); ++m) {
-      const std::string& month = diff.name(months[m]);
+    for (std::size_t m = 0; m < changes.months.size(); ++m) {
+      const std::string& month = changes.months[m];
       auto it = codes.find(month);
       if (it != codes.end() && it->second != 0) continue;  // contract codes win
-      const double sum = sums[m][g];
+      const double sum = changes.sums[m][g];
       if (std::fabs(sum) < AMOUNT_TOLERANCE) continue;
       if (!filled) filled = codes;
       (*filled)[month] = sum > 0 ? 2 : -2;
     }
     if (filled) category_map.assign(key, std::move(*filled));
   }
+  return category_map;
 }
-
-}  // namespace
 
 CategoryMap& augment_category_map_from_ledger(CategoryMap& category_map,
                                               const Table* ledger_diff_df,
                                               const std::vector<MonthLabel>& all_months) {
-  if (ledger_diff_df == nullptr || ledger_diff_df->empty()) return category_map;
-  fill_from_ledger(category_map, *ledger_diff_df, all_months);
-  return category_map;
+  return fill_from_ledger_changes(category_map, ledger_pair_changes(ledger_diff_df, all_months));
 }
 
 CategoryMap& refill_category_pairs(CategoryMap& base_map, const CategoryMap& contracts_only,
@@ -345,7 +371,8 @@ CategoryMap& refill_category_pairs(CategoryMap& base_map, const CategoryMap& con
     }
   }
   // The pairs' rows alone, in their order: the fallback sums each pair over its rows in order.
-  fill_from_ledger(base_map, diff.take_rows(rows), all_months);
+  const Table touched = diff.take_rows(rows);
+  fill_from_ledger_changes(base_map, ledger_pair_changes(&touched, all_months));
   return base_map;
 }
 

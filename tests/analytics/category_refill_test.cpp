@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +14,8 @@
 #include "analytics/ledger_index.h"
 #include "analytics/pivots.h"
 #include "core/definitions.h"
+#include "core/task_pool.h"
+#include "table/ops.h"
 
 namespace corvanta {
 namespace {
@@ -90,6 +95,59 @@ TEST(RefillCategoryPairs, GivesTheFullFallbackAfterContractsOfPostingsMove) {
                                                                 << round;
     }
   }
+}
+
+}  // namespace
+}  // namespace corvanta
+
+namespace corvanta {
+namespace {
+
+// The ledger fallback of a large table, its months summed side by side, against sums taken one
+// row at a time.
+TEST(AugmentCategoryMapFromLedger, LargeDifferencesFillAsRowByRowSums) {
+  std::mt19937 random(77);
+  const std::size_t rows = ROWS_WORTH_THREADS + 999;
+  Cells customers, contracts, jan, feb;
+  const std::vector<double> amounts{-40.0, 0.004, 12.5, -0.006, 1e-3, 250.0};
+  for (std::size_t r = 0; r < rows; ++r) {
+    customers.push_back(T("C" + std::to_string(r % 700)));
+    contracts.push_back(T("K" + std::to_string(r % 13)));
+    jan.push_back(Value::real(amounts[r % amounts.size()]));
+    feb.push_back(Value::real(amounts[(r * 7) % amounts.size()] * 0.5));
+  }
+  Table diff;
+  diff.add_column("customer_id", customers);
+  diff.add_column("customer_name", customers);
+  diff.add_column("contract_id", contracts);
+  diff.add_column("contract_name", contracts);
+  diff.add_column("reference_no.", contracts);
+  diff.add_column("2024-01", jan);
+  diff.add_column("2024-02", feb);
+  const std::vector<MonthLabel> months{"2024-01", "2024-02"};
+  CategoryMap map;
+  map.assign({"C1", "K1"}, MonthCodes{{"2024-01", 21}, {"2024-02", 0}});
+  CategoryMap expected = map;
+  augment_category_map_from_ledger(map, &diff, months);
+
+  std::map<ContractKey, std::array<CompensatedSum, 2>> sums;
+  for (std::size_t r = 0; r < rows; ++r) {
+    auto& pair = sums[{std::string(customers[r].as_text()), std::string(contracts[r].as_text())}];
+    pair[0].add(jan[r].as_real());
+    pair[1].add(feb[r].as_real());
+  }
+  for (const auto& [key, pair] : sums) {
+    expected.ensure(key);
+    MonthCodes codes = *expected.find(key);
+    for (std::size_t m = 0; m < 2; ++m) {
+      const auto it = codes.find(months[m]);
+      if (it != codes.end() && it->second != 0) continue;
+      const double sum = pair[m].value();
+      if (std::fabs(sum) >= 0.01) codes[months[m]] = sum > 0 ? 2 : -2;
+    }
+    expected.assign(key, std::move(codes));
+  }
+  EXPECT_TRUE(map == expected);
 }
 
 }  // namespace
