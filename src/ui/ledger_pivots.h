@@ -37,8 +37,7 @@ struct LedgerTabPivot {
                                               const WindowLedgerPivot& window);
 
 // Every sub-tab of `ticked`, side by side.
-[[nodiscard]] LedgerTabPivots ledger_tab_pivots(const LedgerIndex& index,
-                                                const TickedAccounts& ticked,
-                                                const WindowLedgerPivot& window);
+[[nodiscard]] LedgerTabPivots ledger_tab_pivots(LedgerIndex index, const TickedAccounts& ticked,
+                                                WindowLedgerPivot window);
 
 }  // namespace corvanta
