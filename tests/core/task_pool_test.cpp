@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <numeric>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -88,6 +89,24 @@ TEST(StartOnPool, GivesTheResultOrThrowsTheFailure) {
     });
   }
   EXPECT_TRUE(done.load());
+}
+
+}  // namespace
+}  // namespace corvanta
+
+namespace corvanta {
+namespace {
+
+TEST(SortSideBySide, SortsSmallAndLargeListsAsOneSortDoes) {
+  std::mt19937 random(3);
+  for (const std::size_t size : {std::size_t{0}, std::size_t{9}, ROWS_WORTH_THREADS * 3 + 7}) {
+    std::vector<int> items(size);
+    for (int& item : items) item = static_cast<int>(random() % 1000);
+    std::vector<int> expected = items;
+    std::sort(expected.begin(), expected.end());
+    sort_side_by_side(items, std::less<>());
+    EXPECT_EQ(items, expected) << size;
+  }
 }
 
 }  // namespace
