@@ -27,9 +27,11 @@ bool ticks_window_accounts(const std::vector<std::string>& ticked) {
 
 }  // namespace
 
+Table window_ledger_pivot_only(const LedgerIndex& index) { return index.pivot(window_accounts()); }
+
 WindowLedgerPivot window_ledger_pivot(const LedgerIndex& index) {
   WindowLedgerPivot out;
-  out.p_l = index.pivot(window_accounts());
+  out.p_l = window_ledger_pivot_only(index);
   out.p_l_diff = calculate_mom_diff(out.p_l);
   return out;
 }

@@ -21,6 +21,8 @@ struct WindowLedgerPivot {
   Table p_l_diff;
 };
 [[nodiscard]] WindowLedgerPivot window_ledger_pivot(const LedgerIndex& index);
+// The window-wide pivot alone.
+[[nodiscard]] Table window_ledger_pivot_only(const LedgerIndex& index);
 
 struct LedgerTabPivots {
   TabMap<Table> pivots;
