@@ -9,42 +9,8 @@
 #include <future>
 #include <thread>
 
-// oneTBB is not built with ThreadSanitizer, so the hand-over of a task to a worker and back is
-// invisible to it; these marks tell it what the pool's own synchronisation guarantees.
-#if defined(__SANITIZE_THREAD__)
-#define CORVANTA_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define CORVANTA_TSAN 1
-#endif
-#endif
-
-#ifdef CORVANTA_TSAN
-extern "C" void __tsan_acquire(void* addr);
-extern "C" void __tsan_release(void* addr);
-#endif
-
 namespace corvanta {
 namespace {
-
-// Marks one hand-over point: whatever one side did before release() the other side sees after
-// acquire().
-class HandOver {
- public:
-  void release() noexcept {
-#ifdef CORVANTA_TSAN
-    __tsan_release(this);
-#endif
-  }
-  void acquire() noexcept {
-#ifdef CORVANTA_TSAN
-    __tsan_acquire(this);
-#endif
-  }
-
- private:
-  char mark_ = 0;
-};
 
 tbb::task_arena& arena() {
   // At least one worker besides the calling thread, even on a single core, so that work started
@@ -59,20 +25,15 @@ tbb::task_arena& arena() {
 void run_side_by_side(std::span<const Task> tasks) {
   if (tasks.empty()) return;
   std::vector<std::exception_ptr> failures(tasks.size());
-  HandOver start;
-  HandOver finish;
-  start.release();
   arena().execute([&] {
     tbb::task_group group;
     for (std::size_t i = 1; i < tasks.size(); ++i) {
       group.run([&, i] {
-        start.acquire();
         try {
           tasks[i]();
         } catch (...) {
           failures[i] = std::current_exception();
         }
-        finish.release();
       });
     }
     try {
@@ -82,7 +43,6 @@ void run_side_by_side(std::span<const Task> tasks) {
     }
     group.wait();
   });
-  finish.acquire();
   for (const std::exception_ptr& failure : failures) {
     if (failure) std::rethrow_exception(failure);
   }
@@ -102,18 +62,12 @@ void for_each_part(std::size_t count, const std::function<void(std::size_t, std:
     body(0, count);
     return;
   }
-  HandOver start;
-  HandOver finish;
-  start.release();
   arena().execute([&] {
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, std::max<std::size_t>(grain, 1)),
                       [&](const tbb::blocked_range<std::size_t>& part) {
-                        start.acquire();
                         body(part.begin(), part.end());
-                        finish.release();
                       });
   });
-  finish.acquire();
 }
 
 namespace detail {
@@ -121,21 +75,16 @@ namespace detail {
 struct Started::State {
   std::promise<void> done;
   std::future<void> result = done.get_future();
-  HandOver start;
-  HandOver finish;
 };
 
 Started::Started(Task task) : state_(std::make_shared<State>()) {
-  state_->start.release();
   arena().enqueue([state = state_, task = std::move(task)] {
-    state->start.acquire();
     std::exception_ptr failure;
     try {
       task();
     } catch (...) {
       failure = std::current_exception();
     }
-    state->finish.release();
     if (failure) {
       state->done.set_exception(failure);
     } else {
@@ -153,7 +102,6 @@ void Started::wait() {
   // The caller blocks rather than help: it has work of its own to do the moment the result is
   // there, such as installing a model.
   state.result.wait();
-  state.finish.acquire();
   state.result.get();
 }
 
