@@ -1,22 +1,22 @@
 #include "core/task_pool.h"
 
 #include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/info.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 
 #include <algorithm>
 #include <future>
-#include <thread>
 
 namespace corvanta {
 namespace {
 
 tbb::task_arena& arena() {
-  // At least one worker besides the calling thread, even on a single core, so that work started
-  // from the GUI thread always progresses.
-  static tbb::task_arena pool(
-      std::max(2, static_cast<int>(std::thread::hardware_concurrency())), 1);
+  // As many threads as the CPUs the process may run on, which oneTBB caps its workers at (asked
+  // for more, it warns on standard error); at least one worker besides the calling thread, even
+  // on a single core, so that work started from the GUI thread always progresses.
+  static tbb::task_arena pool(std::max(2, tbb::info::default_concurrency()), 1);
   return pool;
 }
 
