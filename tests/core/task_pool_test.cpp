@@ -1,6 +1,7 @@
 #include "core/task_pool.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -53,6 +54,28 @@ TEST(RunSideBySide, WritesOfTasksAreSeenAfterwardsAndNestedWorkShareThePool) {
     EXPECT_EQ(sums[i], static_cast<long>(i * ROWS_WORTH_THREADS * 2));
   }
   run_side_by_side(std::span<const Task>());
+}
+
+TEST(RunSideBySide, KeepsToTheCpusTheProcessMayUseAndWarnsOfNothing) {
+  // oneTBB gives the process no more workers than the CPUs it may run on, and says so on
+  // standard error when a pool asks for more. Meaningful in a process of its own, before the pool
+  // exists, as CTest runs every test.
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  if (CPU_COUNT(&allowed) < 3) GTEST_SKIP() << "needs three CPUs to leave one out";
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&two) < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) CPU_SET(cpu, &two);
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+  std::atomic<int> ran{0};
+  testing::internal::CaptureStderr();
+  run_side_by_side({[&ran] { ++ran; }, [&ran] { ++ran; }});
+  const std::string warnings = testing::internal::GetCapturedStderr();
+  sched_setaffinity(0, sizeof allowed, &allowed);
+  EXPECT_EQ(warnings, "");
+  EXPECT_EQ(ran.load(), 2);
 }
 
 TEST(RunSideBySideIfLarge, SmallWorkRunsInOrderAndStopsAtItsFirstFailure) {
