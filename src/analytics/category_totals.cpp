@@ -1,10 +1,10 @@
 // Per-category monthly totals of the contracts' ledger changes.
 
-#include <cmath>
 #include <string>
 
 #include "analytics/categories.h"
 #include "analytics/column_values.h"
+#include "core/amounts.h"
 #include "table/ops.h"
 #include "table/ranked_groups.h"
 
@@ -54,7 +54,7 @@ CatAmounts _aggregate_summary_by_category(const CategoryMap& category_map,
       auto it = codes->find(month_cols[m]);
       if (it == codes->end() || it->second == 0) continue;
       const double value = values[m][r];
-      if (std::fabs(value) < AMOUNT_TOLERANCE) continue;
+      if (is_negligible(value)) continue;
       sums[it->second][month_cols[m]].add(value);
     }
   }

@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "core/amounts.h"
 #include "core/definitions.h"
 #include "models/mrr_model.h"
 #include "models/node.h"
@@ -23,16 +24,15 @@
 namespace corvanta {
 namespace {
 
-// A customer, contract or line is shown in the difference view from this change on.
-constexpr double kShowFrom = 0.01;
-
 constexpr std::size_t kCustomerId = 0;
 constexpr std::size_t kCustomerName = 1;
 constexpr std::size_t kContractId = 2;
 constexpr std::size_t kContractName = 3;
 constexpr std::size_t kDetailKey = 4;
 
-bool shown_in_diff_view(double change) { return std::fabs(change) >= kShowFrom; }
+// A customer, contract or line is shown in the difference view from a change of 0.01 on. Written
+// out, as !is_negligible would show a NaN change.
+bool shown_in_diff_view(double change) { return std::fabs(change) >= AMOUNT_TOLERANCE; }
 
 QString qtext(const Value& v) {
   if (v.is_text()) {
