@@ -15,13 +15,7 @@ Table contract_totals_by_pair(const Table& diff, const std::vector<MonthLabel>& 
   const std::size_t keys[] = {0, 2};
   const Groups groups = group_rows_ranked(diff, keys);
 
-  Table out;
-  for (std::size_t c : keys) {
-    Cells cells;
-    cells.reserve(groups.count());
-    for (std::size_t first : groups.first_row) cells.push_back(diff.at(first, c));
-    out.add_column(diff.name(c), std::move(cells));
-  }
+  Table out = diff.select_columns(keys).take_rows(groups.first_row);
   for (std::size_t m = 0; m < months.size(); ++m) {
     const std::vector<double> values = numeric_values(diff.column(months[m]), month_cols[m]);
     out.add_column(month_cols[m], real_cells(group_sums(groups, values)));
