@@ -11,6 +11,7 @@
 #include "analytics/column_values.h"
 #include "analytics/months.h"
 #include "analytics/text_checks.h"
+#include "core/amounts.h"
 #include "core/task_pool.h"
 #include "table/ops.h"
 #include "table/ranked_groups.h"
@@ -174,7 +175,7 @@ class ContractCategorizer {
     for (std::size_t line = first_line; line < end_line; ++line) {
       line_sums(line, sums_);
       for (std::size_t d = 0; d < detail_months_; ++d) {
-        if (std::fabs(sums_[d].value()) > AMOUNT_TOLERANCE) active[d] = 1;
+        if (exceeds_tolerance(sums_[d].value())) active[d] = 1;
       }
     }
     return std::count(active.begin(), active.end(), 1) < kEstablishedMonths;
@@ -197,8 +198,7 @@ class ContractCategorizer {
     for (std::size_t m = 0; m < width; ++m) {
       CompensatedSum total;
       for (std::size_t l = 0; l < count; ++l) total.add(aligned_[l * width + m]);
-      drops_[m] = std::fabs(total.value()) < AMOUNT_TOLERANCE &&
-                  std::fabs(previous_total) > AMOUNT_TOLERANCE;
+      drops_[m] = is_negligible(total.value()) && exceeds_tolerance(previous_total);
       previous_total = total.value();
     }
 
@@ -211,7 +211,7 @@ class ContractCategorizer {
       for (std::size_t l = 0; l < count; ++l) {
         const double before = m == 0 ? 0.0 : aligned_[l * width + m - 1];
         const double diff = aligned_[l * width + m] - before;
-        if (std::fabs(diff) < AMOUNT_TOLERANCE) continue;
+        if (is_negligible(diff)) continue;
         buckets_.add(classify_change(diff, new_customer, drops_[m] != 0, traits_[first_line + l]),
                      std::fabs(diff));
       }
@@ -322,7 +322,7 @@ CategoryMap& fill_from_ledger_changes(CategoryMap& category_map,
       auto it = codes.find(month);
       if (it != codes.end() && it->second != 0) continue;  // contract codes win
       const double sum = changes.sums[m][g];
-      if (std::fabs(sum) < AMOUNT_TOLERANCE) continue;
+      if (is_negligible(sum)) continue;
       if (!filled) filled = codes;
       (*filled)[month] = sum > 0 ? 2 : -2;
     }

@@ -173,13 +173,7 @@ Table pivot_sum(const Table& table, std::span<const std::size_t> key_cols,
     cells[groups.group_of_row[r] * width + columns.group_of_row[r]].add(values[r]);
   }
 
-  Table out;
-  for (std::size_t c : key_cols) {
-    Cells keys;
-    keys.reserve(groups.count());
-    for (std::size_t first : groups.first_row) keys.push_back(table.at(first, c));
-    out.add_column(table.name(c), std::move(keys));
-  }
+  Table out = table.select_columns(key_cols).take_rows(groups.first_row);
   for (std::size_t m = 0; m < width; ++m) {
     Cells sums(groups.count());
     for (std::size_t g = 0; g < groups.count(); ++g) {

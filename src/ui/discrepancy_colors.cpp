@@ -5,14 +5,14 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/amounts.h"
 #include "table/ops.h"
 #include "ui/main_window.h"
 
 namespace corvanta {
 namespace {
 
-// Every comparison is strictly above its threshold.
-constexpr double NO_AMOUNT = 0.01;
+// Every comparison is strictly above its threshold, the contract amount's too (exceeds_tolerance).
 constexpr double MAJOR_GAP = 0.10;
 constexpr double MINOR_GAP = 0.05;
 constexpr double LEDGER_WITHOUT_CONTRACT = 1.0;
@@ -38,7 +38,7 @@ std::map<std::string, double> sums_by_customer(const Table* pivot, const MonthLa
 }
 
 std::optional<QColor> tint_for(double c_val, double l_val) {
-  if (std::fabs(c_val) > NO_AMOUNT) {
+  if (exceeds_tolerance(c_val)) {
     const double diff_pct = std::fabs(l_val - c_val) / std::fabs(c_val);
     if (diff_pct > MAJOR_GAP) return DISCREPANCY_MAJOR_BG;
     if (diff_pct > MINOR_GAP) return DISCREPANCY_MINOR_BG;
