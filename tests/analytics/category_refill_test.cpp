@@ -103,6 +103,13 @@ TEST(RefillCategoryPairs, GivesTheFullFallbackAfterContractsOfPostingsMove) {
 namespace corvanta {
 namespace {
 
+// "C12", built up in place (which also spares gcc 12 a false -Wrestrict).
+std::string numbered(std::string_view prefix, std::size_t n) {
+  std::string text(prefix);
+  text += std::to_string(n);
+  return text;
+}
+
 // The ledger fallback of a large table, its months summed side by side, against sums taken one
 // row at a time.
 TEST(AugmentCategoryMapFromLedger, LargeDifferencesFillAsRowByRowSums) {
@@ -111,8 +118,8 @@ TEST(AugmentCategoryMapFromLedger, LargeDifferencesFillAsRowByRowSums) {
   Cells customers, contracts, jan, feb;
   const std::vector<double> amounts{-40.0, 0.004, 12.5, -0.006, 1e-3, 250.0};
   for (std::size_t r = 0; r < rows; ++r) {
-    customers.push_back(T("C" + std::to_string(r % 700)));
-    contracts.push_back(T("K" + std::to_string(r % 13)));
+    customers.push_back(T(numbered("C", r % 700)));
+    contracts.push_back(T(numbered("K", r % 13)));
     jan.push_back(Value::real(amounts[r % amounts.size()]));
     feb.push_back(Value::real(amounts[(r * 7) % amounts.size()] * 0.5));
   }

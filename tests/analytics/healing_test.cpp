@@ -201,6 +201,14 @@ TEST(ApplyLedgerAssignments, PlainReferenceColumnIsUsedWhenTheDottedOneIsAbsent)
 namespace corvanta {
 namespace {
 
+// "R12": a text and a number (built up in place, which also spares gcc 12 a false -Wrestrict).
+std::string numbered(std::string_view before, std::size_t n, std::string_view after = "") {
+  std::string text(before);
+  text += std::to_string(n);
+  text += after;
+  return text;
+}
+
 // A long ledger is matched in parts side by side; every part must move what one pass moves.
 TEST(ApplyLedgerAssignments, LongLedgersMoveWhatOnePassOverTheRowsMoves) {
   const std::size_t rows = ROWS_WORTH_THREADS * 2 + 17;
@@ -209,8 +217,8 @@ TEST(ApplyLedgerAssignments, LongLedgersMoveWhatOnePassOverTheRowsMoves) {
   Cells contracts;
   for (std::size_t r = 0; r < rows; ++r) {
     customers.push_back(r % 3 == 0 ? I(static_cast<std::int64_t>(1000 + r % 97))
-                                   : T(" " + std::to_string(1000 + r % 97) + " "));
-    refs.push_back(r % 11 == 0 ? N : T("R" + std::to_string(r % 53)));
+                                   : T(numbered(" ", 1000 + r % 97, " ")));
+    refs.push_back(r % 11 == 0 ? N : T(numbered("R", r % 53)));
     contracts.push_back(T("K0"));
   }
   const Table ledger = make_table({{"customer_id", customers},
@@ -220,8 +228,8 @@ TEST(ApplyLedgerAssignments, LongLedgersMoveWhatOnePassOverTheRowsMoves) {
   AssignmentMap assignments;
   for (int k = 0; k < 40; ++k) {
     const std::string customer = std::to_string(1000 + (k * 7) % 97);
-    const std::string ref = k % 5 == 0 ? "Missing Info" : "R" + std::to_string((k * 13) % 53);
-    assignments[{ref, customer}] = ContractPair{"K" + std::to_string(k + 1), "moved"};
+    const std::string ref = k % 5 == 0 ? "Missing Info" : numbered("R", (k * 13) % 53);
+    assignments[{ref, customer}] = ContractPair{numbered("K", k + 1), "moved"};
   }
   const Table moved = apply_ledger_assignments(ledger, assignments);
   const Cells norm_customers = _norm(customers, "Missing ID");
