@@ -57,6 +57,7 @@ def main(argv):
         ("category override and refresh (ms)", times("rounds_category_override"), 150),
         ("ledger assignment, recomputation and refresh (ms)",
          times("rounds_ledger_assignment", "assign_ledger_assignment"), 400),
+        ("cells the export writes", times("floor_floor_cells"), None),
         ("export of the visible months (ms)", times("floor_export"), None),
         ("libxlsxwriter alone, the same cells (ms)", times("floor_export_floor"), None),
         ("export / libxlsxwriter alone", export_ratio, 1.3),

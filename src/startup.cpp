@@ -1,9 +1,8 @@
 #include "startup.h"
 
 #include <cxxabi.h>
-#include <execinfo.h>
+#include <malloc.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QScreen>
@@ -20,6 +19,7 @@
 
 #include "core/console.h"
 #include "core/definitions.h"
+#include "core/stack_trace.h"
 #include "core/timing.h"
 #include "ui/main_window.h"
 
@@ -49,12 +49,19 @@ void _first_event_tick() {
   print_timing(pad_label(FIRST_TICK_LABEL, 49), _ms(T0), FIRST_TICK_ENDING);
 }
 
-// The table layer needs no start-up; SQLite and the local time zone do.
+// Large columns (a month of a large book's pivot is megabytes) come straight from the system
+// and go back to it when freed. Left to the allocator, which keeps freed blocks in the heap of
+// the worker thread that made them, a session of gestures on a large book grew from 0.9 to
+// 1.4 GB resident while its live data stayed the same.
+constexpr int LARGE_BLOCK_BYTES = 1 << 20;
+
+// The table layer needs no start-up; SQLite, the local time zone and the allocator do.
 void bring_up_data_libraries() {
   if (const int rc = sqlite3_initialize(); rc != SQLITE_OK) {
     throw std::runtime_error(std::string("SQLite could not start: ") + sqlite3_errstr(rc));
   }
   tzset();
+  (void)mallopt(M_MMAP_THRESHOLD, LARGE_BLOCK_BYTES);
 }
 
 void raise_default_font() {
@@ -84,9 +91,7 @@ std::string current_exception_description() {
 [[noreturn]] void report_fatal_failure() {
   print_error("Fatal failure: " + current_exception_description());
   print_error("Stack trace:");
-  void* frames[128];
-  const int depth = backtrace(frames, 128);
-  backtrace_symbols_fd(frames, depth, STDERR_FILENO);
+  StackTrace::here().print();
   std::_Exit(1);
 }
 

@@ -20,6 +20,7 @@
 
 #include "core/definitions.h"
 #include "models/roles.h"
+#include "support/model_search.h"
 #include "ui/checkable_combo_box.h"
 #include "ui/main_window.h"
 
@@ -34,19 +35,7 @@ double now_ms() {
 // The views repaint after a gesture returns; the user sees its result only then.
 void settle() { QApplication::processEvents(); }
 
-// The first index (depth first, column 0 and month columns) for which `match` holds.
-std::optional<QModelIndex> find_index(const QAbstractItemModel& model,
-                                      const std::function<bool(const QModelIndex&)>& match,
-                                      const QModelIndex& parent = {}) {
-  for (int row = 0; row < model.rowCount(parent); ++row) {
-    for (int col = 0; col < model.columnCount(parent); ++col) {
-      const QModelIndex index = model.index(row, col, parent);
-      if (match(index)) return index;
-    }
-    if (auto found = find_index(model, match, model.index(row, 0, parent))) return found;
-  }
-  return std::nullopt;
-}
+using testing::find_index;
 
 QPushButton* find_button(const QWidget& parent, const QString& text) {
   for (QPushButton* button : parent.findChildren<QPushButton*>()) {

@@ -23,6 +23,31 @@ CategoryMap& augment_category_map_from_ledger(CategoryMap& category_map,
                                               const Table* ledger_diff_df,
                                               const std::vector<MonthLabel>& all_months);
 
+// The ledger fallback in two halves, so that the first, which does not need the map, can run
+// beside the making of the map: the ledger's month-over-month changes summed per (customer id,
+// contract id), as texts, over the month columns that are in `all_months` ...
+struct LedgerPairChanges {
+  std::vector<ContractKey> pairs;           // by first appearance
+  std::vector<MonthLabel> months;           // in column order
+  std::vector<std::vector<double>> sums;    // [month][pair]
+};
+[[nodiscard]] LedgerPairChanges ledger_pair_changes(const Table* ledger_diff_df,
+                                                    const std::vector<MonthLabel>& all_months);
+// ... then 2 / -2 filled from them into the months that hold 0 or nothing. Changes
+// `category_map` and returns it.
+CategoryMap& fill_from_ledger_changes(CategoryMap& category_map, const LedgerPairChanges& changes);
+
+// The fallback again for the given pairs only, after the ledger changes moved: `base_map` held
+// augment_category_map_from_ledger of `contracts_only` and earlier changes. Each pair of `pairs`
+// gets what the full fallback over `ledger_diff_df` would give it (its contract codes filled from
+// the ledger, or no entry when neither side has the pair); the other pairs stay. So the result is
+// the full fallback whenever `pairs` holds every pair whose ledger rows changed. Changes
+// `base_map` and returns it.
+CategoryMap& refill_category_pairs(CategoryMap& base_map, const CategoryMap& contracts_only,
+                                   const Table* ledger_diff_df,
+                                   const std::vector<MonthLabel>& all_months,
+                                   const ContractKeySet& pairs);
+
 // The difference table summed per (column 0, column 2) over `month_cols`, groups ascending by
 // customer id then contract id. Columns: [name of column 0, name of column 2, months...]. A table
 // with fewer than three columns gives a table without columns.

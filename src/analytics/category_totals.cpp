@@ -1,10 +1,10 @@
 // Per-category monthly totals of the contracts' ledger changes.
 
-#include <cmath>
 #include <string>
 
 #include "analytics/categories.h"
 #include "analytics/column_values.h"
+#include "core/amounts.h"
 #include "table/ops.h"
 #include "table/ranked_groups.h"
 
@@ -15,13 +15,7 @@ Table contract_totals_by_pair(const Table& diff, const std::vector<MonthLabel>& 
   const std::size_t keys[] = {0, 2};
   const Groups groups = group_rows_ranked(diff, keys);
 
-  Table out;
-  for (std::size_t c : keys) {
-    Cells cells;
-    cells.reserve(groups.count());
-    for (std::size_t first : groups.first_row) cells.push_back(diff.at(first, c));
-    out.add_column(diff.name(c), std::move(cells));
-  }
+  Table out = diff.select_columns(keys).take_rows(groups.first_row);
   for (std::size_t m = 0; m < months.size(); ++m) {
     const std::vector<double> values = numeric_values(diff.column(months[m]), month_cols[m]);
     out.add_column(month_cols[m], real_cells(group_sums(groups, values)));
@@ -54,7 +48,7 @@ CatAmounts _aggregate_summary_by_category(const CategoryMap& category_map,
       auto it = codes->find(month_cols[m]);
       if (it == codes->end() || it->second == 0) continue;
       const double value = values[m][r];
-      if (std::fabs(value) < AMOUNT_TOLERANCE) continue;
+      if (is_negligible(value)) continue;
       sums[it->second][month_cols[m]].add(value);
     }
   }

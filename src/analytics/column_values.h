@@ -10,9 +10,6 @@
 
 namespace corvanta {
 
-// An amount whose absolute value is below this counts as zero.
-inline constexpr double AMOUNT_TOLERANCE = 0.01;
-
 // Indexes of columns that must exist (TableError names the first one missing).
 [[nodiscard]] std::vector<std::size_t> column_indexes(const Table& table,
                                                       std::span<const std::string> names);

@@ -10,12 +10,23 @@
 #include "analytics/category_rules.h"
 #include "analytics/column_values.h"
 #include "analytics/months.h"
+#include "analytics/text_checks.h"
+#include "core/amounts.h"
+#include "core/task_pool.h"
 #include "table/ops.h"
 #include "table/ranked_groups.h"
 #include "table/value_index.h"
 
 namespace corvanta {
 namespace {
+
+struct HandlePairHash {
+  std::size_t operator()(const std::pair<const std::string*, const std::string*>& p) const noexcept {
+    std::size_t seed = std::hash<const void*>{}(p.first);
+    detail::hash_combine(seed, std::hash<const void*>{}(p.second));
+    return seed;
+  }
+};
 
 // A customer with movement in fewer than this many months of the contract data is new.
 constexpr int kEstablishedMonths = 12;
@@ -108,7 +119,8 @@ class ContractCategorizer {
       const std::size_t first = lines_.groups.first_row[g];
       traits_.push_back(line_traits(detail.at(first, id_cols_[3]), detail.at(first, id_cols_[4])));
     }
-    for (const MonthLabel& m : months_) zero_codes_.emplace_hint(zero_codes_.end(), m, 0);
+    zero_codes_.reserve(months_.size());
+    for (const MonthLabel& m : months_) zero_codes_[m] = 0;
   }
 
   CategoryMap run() {
@@ -163,7 +175,7 @@ class ContractCategorizer {
     for (std::size_t line = first_line; line < end_line; ++line) {
       line_sums(line, sums_);
       for (std::size_t d = 0; d < detail_months_; ++d) {
-        if (std::fabs(sums_[d].value()) > AMOUNT_TOLERANCE) active[d] = 1;
+        if (exceeds_tolerance(sums_[d].value())) active[d] = 1;
       }
     }
     return std::count(active.begin(), active.end(), 1) < kEstablishedMonths;
@@ -186,8 +198,7 @@ class ContractCategorizer {
     for (std::size_t m = 0; m < width; ++m) {
       CompensatedSum total;
       for (std::size_t l = 0; l < count; ++l) total.add(aligned_[l * width + m]);
-      drops_[m] = std::fabs(total.value()) < AMOUNT_TOLERANCE &&
-                  std::fabs(previous_total) > AMOUNT_TOLERANCE;
+      drops_[m] = is_negligible(total.value()) && exceeds_tolerance(previous_total);
       previous_total = total.value();
     }
 
@@ -200,7 +211,7 @@ class ContractCategorizer {
       for (std::size_t l = 0; l < count; ++l) {
         const double before = m == 0 ? 0.0 : aligned_[l * width + m - 1];
         const double diff = aligned_[l * width + m] - before;
-        if (std::fabs(diff) < AMOUNT_TOLERANCE) continue;
+        if (is_negligible(diff)) continue;
         buckets_.add(classify_change(diff, new_customer, drops_[m] != 0, traits_[first_line + l]),
                      std::fabs(diff));
       }
@@ -251,45 +262,118 @@ CategoryMap build_contract_category_map(const Table* detail_df,
   return ContractCategorizer(*detail_df, all_months).run();
 }
 
-CategoryMap& augment_category_map_from_ledger(CategoryMap& category_map,
-                                              const Table* ledger_diff_df,
-                                              const std::vector<MonthLabel>& all_months) {
-  if (ledger_diff_df == nullptr || ledger_diff_df->empty()) return category_map;
+namespace {
+
+}  // namespace
+
+LedgerPairChanges ledger_pair_changes(const Table* ledger_diff_df,
+                                      const std::vector<MonthLabel>& all_months) {
+  LedgerPairChanges out;
+  if (ledger_diff_df == nullptr || ledger_diff_df->empty()) return out;
   const Table& diff = *ledger_diff_df;
   const std::unordered_set<std::string_view> month_list(all_months.begin(), all_months.end());
   std::vector<std::size_t> months;
   for (std::size_t c = 0; c < diff.cols(); ++c) {
-    if (is_month_column(diff.name(c)) && month_list.contains(diff.name(c))) months.push_back(c);
+    if (is_month_column(diff.name(c)) && month_list.contains(diff.name(c))) {
+      months.push_back(c);
+      out.months.push_back(diff.name(c));
+    }
   }
-  if (months.empty()) return category_map;
+  if (months.empty()) return out;
 
   const std::size_t pair_cols[] = {diff.index("customer_id"), diff.index("contract_id")};
   const Groups pairs = group_rows(diff, pair_cols, GroupOrder::FirstAppearance);
-  std::vector<std::vector<double>> sums;
-  sums.reserve(months.size());
-  for (std::size_t c : months) {
-    sums.push_back(group_sums(pairs, numeric_values(diff.column(c), diff.name(c))));
+  // Each month's sums per pair, side by side for a large table; every pair's rows are added in
+  // row order.
+  out.sums.resize(months.size());
+  std::vector<Task> tasks;
+  for (std::size_t m = 0; m < months.size(); ++m) {
+    tasks.emplace_back([&, m] {
+      const Cells& cells = diff.column(months[m]);
+      std::vector<CompensatedSum> running(pairs.count());
+      for (std::size_t r = 0; r < cells.size(); ++r) {
+        if (!cells[r].is_number()) {
+          throw TableError("non-numeric value in column '" + diff.name(months[m]) + "'");
+        }
+        running[pairs.group_of_row[r]].add(cells[r].to_double());
+      }
+      out.sums[m].resize(running.size());
+      for (std::size_t g = 0; g < running.size(); ++g) out.sums[m][g] = running[g].value();
+    });
   }
+  run_side_by_side_if_large(diff.rows(), tasks);
+  out.pairs.reserve(pairs.count());
+  for (std::size_t row : pairs.first_row) {
+    out.pairs.push_back({text_form_string(diff.at(row, pair_cols[0])),
+                         text_form_string(diff.at(row, pair_cols[1]))});
+  }
+  return out;
+}
 
-  for (std::size_t g = 0; g < pairs.count(); ++g) {
-    const std::size_t row = pairs.first_row[g];
-    const ContractKey key{text_form_string(diff.at(row, pair_cols[0])),
-                          text_form_string(diff.at(row, pair_cols[1]))};
+CategoryMap& fill_from_ledger_changes(CategoryMap& category_map,
+                                      const LedgerPairChanges& changes) {
+  for (std::size_t g = 0; g < changes.pairs.size(); ++g) {
+    const ContractKey& key = changes.pairs[g];
     category_map.ensure(key);
     const MonthCodes& codes = *category_map.find(key);
     std::optional<MonthCodes> filled;
-    for (std::size_t m = 0; m < months.size(); ++m) {
-      const std::string& month = diff.name(months[m]);
+    for (std::size_t m = 0; m < changes.months.size(); ++m) {
+      const std::string& month = changes.months[m];
       auto it = codes.find(month);
       if (it != codes.end() && it->second != 0) continue;  // contract codes win
-      const double sum = sums[m][g];
-      if (std::fabs(sum) < AMOUNT_TOLERANCE) continue;
+      const double sum = changes.sums[m][g];
+      if (is_negligible(sum)) continue;
       if (!filled) filled = codes;
       (*filled)[month] = sum > 0 ? 2 : -2;
     }
     if (filled) category_map.assign(key, std::move(*filled));
   }
   return category_map;
+}
+
+CategoryMap& augment_category_map_from_ledger(CategoryMap& category_map,
+                                              const Table* ledger_diff_df,
+                                              const std::vector<MonthLabel>& all_months) {
+  return fill_from_ledger_changes(category_map, ledger_pair_changes(ledger_diff_df, all_months));
+}
+
+CategoryMap& refill_category_pairs(CategoryMap& base_map, const CategoryMap& contracts_only,
+                                   const Table* ledger_diff_df,
+                                   const std::vector<MonthLabel>& all_months,
+                                   const ContractKeySet& pairs) {
+  for (const ContractKey& pair : pairs) {
+    if (contracts_only.contains(pair)) {
+      base_map.assign_shared(pair, contracts_only.share(pair));
+    } else {
+      base_map.erase(pair);
+    }
+  }
+  if (ledger_diff_df == nullptr || ledger_diff_df->empty() || pairs.empty()) return base_map;
+  const Table& diff = *ledger_diff_df;
+  // The pairs by the handles of their interned texts, so each row is matched without a string.
+  std::unordered_set<std::pair<const std::string*, const std::string*>, HandlePairHash> wanted;
+  for (const ContractKey& pair : pairs) {
+    wanted.emplace(Value::text(pair.customer_id).text_handle(),
+                   Value::text(pair.contract_id).text_handle());
+  }
+  std::unordered_set<const std::string*> wanted_customers;
+  for (const auto& [customer, contract] : wanted) wanted_customers.insert(customer);
+  const Cells& customers = diff.column("customer_id");
+  const Cells& contracts = diff.column("contract_id");
+  std::vector<std::size_t> rows;
+  TextForms text_of;
+  for (std::size_t r = 0; r < diff.rows(); ++r) {
+    const Value customer = text_of(customers[r]);
+    if (!customer.is_text() || !wanted_customers.contains(customer.text_handle())) continue;
+    const Value contract = text_of(contracts[r]);
+    if (contract.is_text() && wanted.contains({customer.text_handle(), contract.text_handle()})) {
+      rows.push_back(r);
+    }
+  }
+  // The pairs' rows alone, in their order: the fallback sums each pair over its rows in order.
+  const Table touched = diff.take_rows(rows);
+  fill_from_ledger_changes(base_map, ledger_pair_changes(&touched, all_months));
+  return base_map;
 }
 
 }  // namespace corvanta

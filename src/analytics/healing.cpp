@@ -1,6 +1,8 @@
 #include "analytics/healing.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
@@ -9,6 +11,7 @@
 #include "analytics/months.h"
 #include "analytics/text_checks.h"
 #include "core/definitions.h"
+#include "core/task_pool.h"
 #include "table/value_index.h"
 
 namespace corvanta {
@@ -190,26 +193,35 @@ Table apply_ledger_assignments(Table df_l, const AssignmentMap& assignments) {
   std::unordered_set<const std::string*> target_customers;
   for (const auto& entry : targets) target_customers.insert(entry.first.cust);
 
-  // The customer decides first: its matching form is made once per distinct id, and only the
-  // references of the few customers with stored keys are read.
+  // The customer decides first: its matching form is made once per distinct id (per part of a
+  // long ledger), and only the references of the few customers with stored keys are read.
   const Value ref_token = Value::text(kMissingInfo);
   const Value cust_token = Value::text(kMissingId);
   const Cells& refs = df_l.column(ref_col);
   const Cells& customers = df_l.column("customer_id");
-  TextForms text_of;
-  ValueIndex customer_ids{ValueMatch::Exact};  // 7 and 7.0 have different texts
-  std::vector<Value> customer_norms;
-  std::vector<std::pair<std::size_t, const Target*>> moves;
-  for (std::size_t r = 0; r < df_l.rows(); ++r) {
-    const std::uint32_t c = customer_ids.insert(customers[r]);
-    if (c == customer_norms.size())
-      customer_norms.push_back(norm_value(customers[r], cust_token, text_of));
-    const Value& cust = customer_norms[c];
-    if (!target_customers.contains(cust.text_handle())) continue;
-    const Value ref = norm_value(refs[r], ref_token, text_of);
-    auto it = targets.find({ref.text_handle(), cust.text_handle()});
-    if (it != targets.end()) moves.emplace_back(r, &it->second);
-  }
+  using Moves = std::vector<std::pair<std::size_t, const Target*>>;
+  std::map<std::size_t, Moves> moves_by_part;
+  std::mutex parts_done;
+  for_each_part(df_l.rows(), [&](std::size_t from, std::size_t to) {
+    TextForms text_of;
+    ValueIndex customer_ids{ValueMatch::Exact};  // 7 and 7.0 have different texts
+    std::vector<Value> customer_norms;
+    Moves found;
+    for (std::size_t r = from; r < to; ++r) {
+      const std::uint32_t c = customer_ids.insert(customers[r]);
+      if (c == customer_norms.size())
+        customer_norms.push_back(norm_value(customers[r], cust_token, text_of));
+      const Value& cust = customer_norms[c];
+      if (!target_customers.contains(cust.text_handle())) continue;
+      const Value ref = norm_value(refs[r], ref_token, text_of);
+      auto it = targets.find({ref.text_handle(), cust.text_handle()});
+      if (it != targets.end()) found.emplace_back(r, &it->second);
+    }
+    const std::lock_guard lock(parts_done);
+    moves_by_part[from] = std::move(found);
+  });
+  Moves moves;
+  for (auto& [from, found] : moves_by_part) moves.insert(moves.end(), found.begin(), found.end());
   if (moves.empty()) return df_l;
   Table out = df_l;
   Cells& contract_ids = out.mutable_column(ensure_column(out, "contract_id"));

@@ -46,8 +46,20 @@ int days_in_month(int year, int month) {
   return month == 2 && is_leap(year) ? 29 : kDays[static_cast<std::size_t>(month - 1)];
 }
 
-// An optional time of day after the date: " " or "T", then HH:MM, optional :SS and fraction.
-bool valid_time_tail(std::string_view s) {
+// A zone after an ISO time: "Z", or a sign and hh:mm or hhmm. It does not move the month.
+bool valid_zone(std::string_view s) {
+  if (s.empty() || s == "Z") return true;
+  if (!take_char(s, '+') && !take_char(s, '-')) return false;
+  const auto hours = take_number(s, 2, 2);
+  if (!hours || *hours > 23) return false;
+  (void)take_char(s, ':');
+  const auto minutes = take_number(s, 2, 2);
+  return minutes && *minutes <= 59 && s.empty();
+}
+
+// An optional time of day after the date: " " or "T", then HH:MM, optional :SS and fraction,
+// and, where the layout allows one, a zone.
+bool valid_time_tail(std::string_view s, bool zone_allowed) {
   if (s.empty()) return true;
   if (s.front() != ' ' && s.front() != 'T') return false;
   s.remove_prefix(1);
@@ -60,7 +72,7 @@ bool valid_time_tail(std::string_view s) {
     if (!second || *second > 59) return false;
     if (take_char(s, '.') && !take_number(s, 1, 9)) return false;
   }
-  return s.empty();
+  return zone_allowed ? valid_zone(s) : s.empty();
 }
 
 std::optional<YearMonth> read_date(std::string_view s, DateLayout layout) {
@@ -72,19 +84,29 @@ std::optional<YearMonth> read_date(std::string_view s, DateLayout layout) {
     if (!day || !take_char(s, '/')) return std::nullopt;
     year = take_number(s, 4, 4);
     if (!year) return std::nullopt;
-  } else {
-    const char separator = layout == DateLayout::IsoDash ? '-' : '/';
+  } else if (layout == DateLayout::IsoDash) {
+    // ISO 8601 as spreadsheets and exports write it: unpadded month and day, or year and month
+    // alone.
     year = take_number(s, 4, 4);
-    if (!year || !take_char(s, separator)) return std::nullopt;
+    if (!year || !take_char(s, '-')) return std::nullopt;
+    month = take_number(s, 1, 2);
+    if (!month || *month < 1 || *month > 12) return std::nullopt;
+    if (s.empty()) return YearMonth{*year, *month};
+    if (!take_char(s, '-')) return std::nullopt;
+    day = take_number(s, 1, 2);
+    if (!day) return std::nullopt;
+  } else {
+    year = take_number(s, 4, 4);
+    if (!year || !take_char(s, '/')) return std::nullopt;
     month = take_number(s, 2, 2);
-    if (!month || !take_char(s, separator)) return std::nullopt;
+    if (!month || !take_char(s, '/')) return std::nullopt;
     day = take_number(s, 2, 2);
     if (!day) return std::nullopt;
   }
   if (*month < 1 || *month > 12 || *day < 1 || *day > days_in_month(*year, *month)) {
     return std::nullopt;
   }
-  if (!valid_time_tail(s)) return std::nullopt;
+  if (!valid_time_tail(s, layout == DateLayout::IsoDash)) return std::nullopt;
   return YearMonth{*year, *month};
 }
 

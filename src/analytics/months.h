@@ -10,9 +10,10 @@
 namespace corvanta {
 
 // The month ("YYYY-MM" text) of every date, or null where a value gives no date. The first
-// non-empty value picks the layout (ISO 2024-01-15 with or without a time, 2024/01/15, US
-// 01/15/2024 or 1/5/2024) and every other value must fit it; when the first value fits no
-// layout, each value is read by itself.
+// non-empty value picks the layout (ISO 2024-01-15, 2024-1-5 or 2024-01, the first two with an
+// optional time, fraction of a second and zone such as 2024-01-15T10:30:00.000+02:00; 2024/01/15;
+// US 01/15/2024 or 1/5/2024) and every other value must fit it; when the first value fits no
+// layout, each value is read by itself. The month is the one written: a zone does not move it.
 [[nodiscard]] Cells month_labels(const Cells& dates);
 
 // Whether month_labels passes over `v` when it looks for the first non-empty value.

@@ -107,7 +107,9 @@ Table calculate_mom_diff(const Table& df) {
   }
   // Each month's changes depend only on it and the month before: large pivots compute them side
   // by side. A failure is the one of the earliest month, as one pass in order would find it.
+  // Taken from the calling thread's heap, as pivot columns are; the workers fill them.
   std::vector<Cells> changes(month_cols.size());
+  for (std::size_t m = 1; m < month_cols.size(); ++m) changes[m].reserve(df.rows());
   std::vector<std::function<void()>> tasks;
   for (std::size_t m = 0; m < month_cols.size(); ++m) {
     tasks.emplace_back([&df, &month_cols, &changes, m] {

@@ -14,7 +14,8 @@
 
 namespace corvanta {
 
-// `s` without surrounding white space.
+// `s` (UTF-8) without surrounding white space: the characters of the Unicode White_Space
+// property, as header cleaning trims them (the no-break and em spaces included).
 [[nodiscard]] std::string_view trim_blanks(std::string_view s) noexcept;
 
 // The text form of `v`, trimmed and lower-cased, equals `word` (a lower-case word). Nulls never.

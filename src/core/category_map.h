@@ -5,27 +5,31 @@
 #include <memory>
 #include <unordered_map>
 
+#include "core/month_codes.h"
 #include "core/types.h"
 
 namespace corvanta {
 
 // Category code per (customer, contract) and month; an absent pair or month reads as 0.
 //
-// The inner month maps are immutable and shared: copying a CategoryMap is cheap and gives an
-// independent map (a write replaces the one inner map it touches), and a report model may keep
-// the inner map of a pair it shows without ever seeing a later change.
+// Copying a CategoryMap costs nothing and gives an independent map: the pairs are shared until
+// one copy is written to, which then takes a copy of its own, and the inner month maps are
+// immutable and shared (a write replaces the one inner map it touches). So a report model may
+// keep the map it was built from without ever seeing a later change.
 class CategoryMap {
  public:
   using Entries = std::unordered_map<ContractKey, std::shared_ptr<const MonthCodes>, ContractKeyHash>;
 
-  [[nodiscard]] std::size_t size() const { return entries_.size(); }
-  [[nodiscard]] bool empty() const { return entries_.empty(); }
-  [[nodiscard]] bool contains(const ContractKey& key) const { return entries_.contains(key); }
+  CategoryMap() : entries_(std::make_shared<Entries>()) {}
+
+  [[nodiscard]] std::size_t size() const { return entries_->size(); }
+  [[nodiscard]] bool empty() const { return entries_->empty(); }
+  [[nodiscard]] bool contains(const ContractKey& key) const { return entries_->contains(key); }
 
   // The pair's month map, or nullptr when the pair is absent.
   [[nodiscard]] const MonthCodes* find(const ContractKey& key) const {
-    auto it = entries_.find(key);
-    return it == entries_.end() ? nullptr : it->second.get();
+    auto it = entries_->find(key);
+    return it == entries_->end() ? nullptr : it->second.get();
   }
   // A shared, never-changing snapshot of the pair's month map (empty when absent).
   [[nodiscard]] std::shared_ptr<const MonthCodes> share(const ContractKey& key) const;
@@ -43,14 +47,20 @@ class CategoryMap {
   void set(const ContractKey& key, const MonthLabel& month, CategoryCode code);
   // Replaces the whole month map of a pair.
   void assign(const ContractKey& key, MonthCodes codes);
+  // Gives the pair a month map that other maps may share.
+  void assign_shared(const ContractKey& key, std::shared_ptr<const MonthCodes> codes);
+  void erase(const ContractKey& key) { own().erase(key); }
 
-  [[nodiscard]] Entries::const_iterator begin() const { return entries_.begin(); }
-  [[nodiscard]] Entries::const_iterator end() const { return entries_.end(); }
+  [[nodiscard]] Entries::const_iterator begin() const { return entries_->cbegin(); }
+  [[nodiscard]] Entries::const_iterator end() const { return entries_->cend(); }
 
   friend bool operator==(const CategoryMap& a, const CategoryMap& b);
 
  private:
-  Entries entries_;
+  // The pairs, copied first when another map shares them.
+  [[nodiscard]] Entries& own();
+
+  std::shared_ptr<Entries> entries_;
 };
 
 }  // namespace corvanta

@@ -6,6 +6,9 @@
 
 #include <cxxabi.h>
 
+#include "core/stack_trace.h"
+#include "core/traced_error.h"
+
 namespace corvanta {
 namespace {
 
@@ -44,10 +47,20 @@ void report_exception(std::string_view where, const std::exception& error) {
   text.append(where).append(": ").append(demangled_type_name(error)).append(": ");
   text.append(error.what());
   print_error(text);
+  if (const auto* traced = dynamic_cast<const TracedError*>(&error)) {
+    print_error("Stack trace (where it was raised):");
+    traced->raised_at().print();
+  } else {
+    // A failure from a library carries no stack; the catching handler's is the next best.
+    print_error("Stack trace (where it was caught):");
+    StackTrace::here().print();
+  }
 }
 
 void report_unknown_exception(std::string_view where) {
   print_error(std::string("Failure in ").append(where).append(": unknown failure"));
+  print_error("Stack trace (where it was caught):");
+  StackTrace::here().print();
 }
 
 }  // namespace corvanta

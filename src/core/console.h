@@ -15,7 +15,8 @@ void print_check(std::string_view text);
 void print_warn(std::string_view text);
 void print_error_line(std::string_view text);
 
-// Type, message and, where one was captured, the stack trace of a failure, to standard error.
+// "Failure in <where>: <type>: <message>" on standard error, then the stack trace: where the
+// failure was raised for the program's own failures (TracedError), else where it was caught.
 void report_exception(std::string_view where, const std::exception& error);
 void report_unknown_exception(std::string_view where);
 

@@ -1,78 +1,80 @@
 #include "core/task_pool.h"
 
 #include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/info.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <future>
-#include <thread>
-
-// oneTBB is not built with ThreadSanitizer, so the hand-over of a task to a worker and back is
-// invisible to it; these marks tell it what the pool's own synchronisation guarantees.
-#if defined(__SANITIZE_THREAD__)
-#define CORVANTA_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define CORVANTA_TSAN 1
-#endif
-#endif
-
-#ifdef CORVANTA_TSAN
-extern "C" void __tsan_acquire(void* addr);
-extern "C" void __tsan_release(void* addr);
-#endif
+#include <mutex>
 
 namespace corvanta {
 namespace {
 
-// Marks one hand-over point: whatever one side did before release() the other side sees after
-// acquire().
-class HandOver {
+tbb::task_arena& arena() {
+  // As many threads as the CPUs the process may run on, which oneTBB caps its workers at (asked
+  // for more, it warns on standard error); at least one worker besides the calling thread, even
+  // on a single core, so that work started from the GUI thread always progresses.
+  static tbb::task_arena pool(std::max(2, tbb::info::default_concurrency()), 1);
+  return pool;
+}
+
+// Destructions handed to the pool and not yet done; whatever is left when the program ends is
+// waited for.
+class Background {
  public:
-  void release() noexcept {
-#ifdef CORVANTA_TSAN
-    __tsan_release(this);
-#endif
+  void add(Task job) {
+    {
+      const std::lock_guard lock(mutex_);
+      ++pending_;
+    }
+    arena().enqueue([this, job = std::move(job)] {
+      job();
+      const std::lock_guard lock(mutex_);
+      if (--pending_ == 0) done_.notify_all();
+    });
   }
-  void acquire() noexcept {
-#ifdef CORVANTA_TSAN
-    __tsan_acquire(this);
-#endif
+  ~Background() {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [this] { return pending_ == 0; });
   }
 
  private:
-  char mark_ = 0;
+  std::mutex mutex_;
+  std::condition_variable done_;
+  std::size_t pending_ = 0;
 };
 
-tbb::task_arena& arena() {
-  // At least one worker besides the calling thread, even on a single core, so that work started
-  // from the GUI thread always progresses.
-  static tbb::task_arena pool(
-      std::max(2, static_cast<int>(std::thread::hardware_concurrency())), 1);
-  return pool;
+Background& background() {
+  (void)arena();  // made first, so it is still there while the last jobs are waited for
+  static Background jobs;
+  return jobs;
 }
 
 }  // namespace
 
+void release_on_pool(std::shared_ptr<const void> garbage) {
+  if (garbage == nullptr) return;
+  // The pool calls its tasks as constant functions; the box lets this one let go.
+  auto box = std::make_shared<std::shared_ptr<const void>>(std::move(garbage));
+  background().add([box] { box->reset(); });
+}
+
 void run_side_by_side(std::span<const Task> tasks) {
   if (tasks.empty()) return;
   std::vector<std::exception_ptr> failures(tasks.size());
-  HandOver start;
-  HandOver finish;
-  start.release();
   arena().execute([&] {
     tbb::task_group group;
     for (std::size_t i = 1; i < tasks.size(); ++i) {
       group.run([&, i] {
-        start.acquire();
         try {
           tasks[i]();
         } catch (...) {
           failures[i] = std::current_exception();
         }
-        finish.release();
       });
     }
     try {
@@ -82,7 +84,6 @@ void run_side_by_side(std::span<const Task> tasks) {
     }
     group.wait();
   });
-  finish.acquire();
   for (const std::exception_ptr& failure : failures) {
     if (failure) std::rethrow_exception(failure);
   }
@@ -102,18 +103,12 @@ void for_each_part(std::size_t count, const std::function<void(std::size_t, std:
     body(0, count);
     return;
   }
-  HandOver start;
-  HandOver finish;
-  start.release();
   arena().execute([&] {
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, std::max<std::size_t>(grain, 1)),
                       [&](const tbb::blocked_range<std::size_t>& part) {
-                        start.acquire();
                         body(part.begin(), part.end());
-                        finish.release();
                       });
   });
-  finish.acquire();
 }
 
 namespace detail {
@@ -121,21 +116,16 @@ namespace detail {
 struct Started::State {
   std::promise<void> done;
   std::future<void> result = done.get_future();
-  HandOver start;
-  HandOver finish;
 };
 
 Started::Started(Task task) : state_(std::make_shared<State>()) {
-  state_->start.release();
   arena().enqueue([state = state_, task = std::move(task)] {
-    state->start.acquire();
     std::exception_ptr failure;
     try {
       task();
     } catch (...) {
       failure = std::current_exception();
     }
-    state->finish.release();
     if (failure) {
       state->done.set_exception(failure);
     } else {
@@ -153,7 +143,6 @@ void Started::wait() {
   // The caller blocks rather than help: it has work of its own to do the moment the result is
   // there, such as installing a model.
   state.result.wait();
-  state.finish.acquire();
   state.result.get();
 }
 

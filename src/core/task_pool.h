@@ -7,6 +7,7 @@
 // share their storage, so copies are cheap), and what it makes it should return; the caller puts
 // the results in place once everything has succeeded.
 
+#include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -42,6 +43,34 @@ void run_side_by_side_if_large(std::size_t rows, std::span<const Task> tasks);
 // the whole range on the calling thread. `body` must not write what another part reads.
 void for_each_part(std::size_t count, const std::function<void(std::size_t, std::size_t)>& body,
                    std::size_t grain = ROWS_WORTH_THREADS / 4);
+
+// Sorts `items` by `less` (not stably): a large list in parts side by side, merged pairwise.
+template <typename T, typename Less>
+void sort_side_by_side(std::vector<T>& items, Less less) {
+  constexpr std::size_t kParts = 8;
+  if (items.size() < ROWS_WORTH_THREADS) {
+    std::sort(items.begin(), items.end(), less);
+    return;
+  }
+  std::vector<std::size_t> bounds(kParts + 1);
+  for (std::size_t p = 0; p <= kParts; ++p) bounds[p] = items.size() * p / kParts;
+  const auto at = [&items](std::size_t i) { return items.begin() + static_cast<std::ptrdiff_t>(i); };
+  std::vector<Task> tasks;
+  for (std::size_t p = 0; p < kParts; ++p) {
+    tasks.emplace_back([&, p] { std::sort(at(bounds[p]), at(bounds[p + 1]), less); });
+  }
+  run_side_by_side(tasks);
+  for (std::size_t width = 1; width < kParts; width *= 2) {
+    tasks.clear();
+    for (std::size_t p = 0; p + width < kParts; p += 2 * width) {
+      const std::size_t last = std::min(p + 2 * width, kParts);
+      tasks.emplace_back([&, p, width, last] {
+        std::inplace_merge(at(bounds[p]), at(bounds[p + width]), at(bounds[last]), less);
+      });
+    }
+    run_side_by_side(tasks);
+  }
+}
 
 namespace detail {
 
@@ -91,5 +120,10 @@ template <typename Make>
 [[nodiscard]] auto start_on_pool(Make make) -> Pending<std::invoke_result_t<Make&>> {
   return Pending<std::invoke_result_t<Make&>>(std::move(make));
 }
+
+// Hands a large structure that nobody uses any more to the pool to be destroyed there, so the
+// caller does not wait for it to be freed. Whatever is still being destroyed when the program
+// ends is waited for.
+void release_on_pool(std::shared_ptr<const void> garbage);
 
 }  // namespace corvanta

@@ -81,8 +81,6 @@ using AssignmentKeySet = std::unordered_set<AssignmentKey, AssignmentKeyHash>;
 using ContractKeySet = std::unordered_set<ContractKey, ContractKeyHash>;
 using AssignmentMap = std::unordered_map<AssignmentKey, ContractPair, AssignmentKeyHash>;
 
-// The codes of one (customer, contract), by month. An absent month reads as 0.
-using MonthCodes = std::map<MonthLabel, CategoryCode>;
 
 // Per-category monthly totals: code -> month -> amount.
 using CatAmounts = std::map<CategoryCode, std::map<MonthLabel, double>>;

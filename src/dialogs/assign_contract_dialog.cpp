@@ -36,11 +36,11 @@ AssignContractDialog::AssignContractDialog(const std::string& customer_id,
                                            const std::string& reference_no,
                                            std::optional<std::string> current_contract_id,
                                            bool can_clear, QWidget* parent)
-    : QDialog(parent), current_contract_id_(std::move(current_contract_id)) {
-  customer_contracts_ = _load_contracts(customer_id);
-  all_contracts_ = _load_all_contracts();
+    : QDialog(parent), _current_contract_id(std::move(current_contract_id)) {
+  _customer_contracts = _load_contracts(customer_id);
+  _all_contracts = _load_all_contracts();
 
-  const bool reassigning = current_contract_id_.has_value();
+  const bool reassigning = _current_contract_id.has_value();
   setWindowTitle(reassigning ? QStringLiteral("Change Contract Assignment")
                              : QStringLiteral("Assign Transaction to Contract"));
   setMinimumSize(560, 400);
@@ -56,10 +56,10 @@ AssignContractDialog::AssignContractDialog(const std::string& customer_id,
   layout->addWidget(chk_all_);
 
   auto* buttons = new QDialogButtonBox(this);
-  btn_ok_ = buttons->addButton(QStringLiteral("Assign"), QDialogButtonBox::AcceptRole);
+  _btn_ok = buttons->addButton(QStringLiteral("Assign"), QDialogButtonBox::AcceptRole);
   QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
   connect(chk_all_, &QCheckBox::toggled, this, &AssignContractDialog::_populate_list);
-  connect(btn_ok_, &QPushButton::clicked, this, &AssignContractDialog::_on_ok);
+  connect(_btn_ok, &QPushButton::clicked, this, &AssignContractDialog::_on_ok);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   if (can_clear) {
     QPushButton* clear =
@@ -76,34 +76,34 @@ void AssignContractDialog::_populate_list(bool show_all) {
   list_widget_->clear();
   std::vector<ContractPair> pairs;
   if (show_all) {
-    pairs.reserve(all_contracts_.size());
-    for (const CustomerContract& row : all_contracts_) {
+    pairs.reserve(_all_contracts.size());
+    for (const CustomerContract& row : _all_contracts) {
       list_widget_->addItem(all_row_text(row));
       pairs.push_back({row.contract_id, row.contract_name});
     }
   } else {
-    pairs = customer_contracts_;
+    pairs = _customer_contracts;
     for (const ContractPair& pair : pairs) list_widget_->addItem(own_row_text(pair));
   }
-  active_data_ = std::move(pairs);
+  _active_data = std::move(pairs);
 
-  if (!active_data_.empty()) {
+  if (!_active_data.empty()) {
     std::size_t initial = 0;
-    for (std::size_t i = 0; i < active_data_.size(); ++i) {
-      if (current_contract_id_ == active_data_[i].contract_id) {
+    for (std::size_t i = 0; i < _active_data.size(); ++i) {
+      if (_current_contract_id == _active_data[i].contract_id) {
         initial = i;
         break;
       }
     }
     list_widget_->setCurrentRow(static_cast<int>(initial));
   }
-  btn_ok_->setEnabled(!active_data_.empty());
+  _btn_ok->setEnabled(!_active_data.empty());
 }
 
 void AssignContractDialog::_on_ok() {
   const int row = list_widget_->currentRow();
-  if (row < 0 || static_cast<std::size_t>(row) >= active_data_.size()) return;
-  selected_contract_ = active_data_[static_cast<std::size_t>(row)];
+  if (row < 0 || static_cast<std::size_t>(row) >= _active_data.size()) return;
+  selected_contract_ = _active_data[static_cast<std::size_t>(row)];
   accept();
 }
 

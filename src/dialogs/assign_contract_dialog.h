@@ -40,14 +40,14 @@ class AssignContractDialog : public QDialog {
 
   std::optional<ContractPair> selected_contract_;
   bool clear_requested_ = false;
-  std::optional<std::string> current_contract_id_;
-  std::vector<ContractPair> customer_contracts_;
-  std::vector<CustomerContract> all_contracts_;
+  std::optional<std::string> _current_contract_id;
+  std::vector<ContractPair> _customer_contracts;
+  std::vector<CustomerContract> _all_contracts;
   // The pair behind each row of list_widget_, in row order.
-  std::vector<ContractPair> active_data_;
+  std::vector<ContractPair> _active_data;
   QListWidget* list_widget_ = nullptr;
   QCheckBox* chk_all_ = nullptr;
-  QPushButton* btn_ok_ = nullptr;
+  QPushButton* _btn_ok = nullptr;
 };
 
 }  // namespace corvanta

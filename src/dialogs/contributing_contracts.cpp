@@ -2,16 +2,14 @@
 
 #include <QString>
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <utility>
 
 #include "analytics/categories.h"
+#include "core/amounts.h"
 
 namespace corvanta {
 namespace {
-
-constexpr double kAmountTolerance = 0.01;
 
 using IdPair = std::pair<std::string, std::string>;
 
@@ -76,7 +74,7 @@ ContributingContracts contributing_contracts(CategoryCode category_code,
     const double change = clicked == out.month_cols.end()
                               ? 0.0
                               : changes[static_cast<std::size_t>(clicked - out.month_cols.begin())];
-    if (std::fabs(change) < kAmountTolerance) continue;
+    if (is_negligible(change)) continue;
 
     ContributingContract entry;
     if (const auto found = names.find({customer_id, contract_id}); found != names.end()) {

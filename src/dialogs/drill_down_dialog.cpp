@@ -94,7 +94,7 @@ DrillDownDialog::DrillDownDialog(CategoryCode category_code, const MonthLabel& c
       item->setData(qt_text(entry.customer_id), ROLE_CUSTOMER_ID);
       item->setData(qt_text(entry.contract_id), ROLE_CONTRACT_ID);
       item->setData(qt_text(month), ROLE_MONTH);
-      item->setData(row_text, Qt::ToolTipRole);
+      item->setData(plain_tooltip(row_text), Qt::ToolTipRole);
       cells << item;
       if (col != month_col_of.end()) totals[month] += value;
     }

@@ -59,8 +59,8 @@ Table prepare_backlog_table(const Table& backlog) {
   return out;
 }
 
-std::map<std::string, Value> backlog_summary(const Table& group,
-                                             const std::vector<std::string>& /*vcols*/) {
+std::map<std::string, Value> _backlog_summary(const Table& group,
+                                              const std::vector<std::string>& /*vcols*/) {
   const double scheduled = column_sum(group, kScheduled);
   const double billed = column_sum(group, kBilled);
   return {{std::string(kScheduled), Value::real(scheduled)},
@@ -72,7 +72,7 @@ std::optional<GroupedSheetLayout> lay_out_backlog_sheet(const std::string& sheet
                                                         const Table* backlog) {
   if (backlog == nullptr || backlog->empty()) return std::nullopt;
   const TableRows prepared(prepare_backlog_table(*backlog));
-  return lay_out_grouped_sheet(sheet_name, &prepared, backlog_summary);
+  return lay_out_grouped_sheet(sheet_name, &prepared, _backlog_summary);
 }
 
 void write_backlog_sheet(Workbook& writer, const std::string& sheet_name, const Table* backlog) {

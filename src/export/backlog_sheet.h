@@ -20,10 +20,10 @@ namespace corvanta {
 [[nodiscard]] Table prepare_backlog_table(const Table& backlog);
 
 // A group's scheduled and billed sums and the difference of the two, the amount still to bill.
-[[nodiscard]] std::map<std::string, Value> backlog_summary(const Table& group,
-                                                           const std::vector<std::string>& vcols);
+[[nodiscard]] std::map<std::string, Value> _backlog_summary(const Table& group,
+                                                            const std::vector<std::string>& vcols);
 
-// The prepared table laid out as a grouped sheet with backlog_summary (see grouped_sheet.h);
+// The prepared table laid out as a grouped sheet with _backlog_summary (see grouped_sheet.h);
 // nothing when `backlog` is null or has no rows. Reads the table only, so any thread may do it.
 [[nodiscard]] std::optional<GroupedSheetLayout> lay_out_backlog_sheet(const std::string& sheet_name,
                                                                       const Table* backlog);

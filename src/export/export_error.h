@@ -1,13 +1,13 @@
 #pragma once
 // A failed export, worded for the user: the window shows the message as it is.
 
-#include <stdexcept>
+#include "core/traced_error.h"
 
 namespace corvanta {
 
-class ExportError : public std::runtime_error {
+class ExportError : public TracedError {
  public:
-  using std::runtime_error::runtime_error;
+  using TracedError::TracedError;
 };
 
 }  // namespace corvanta

@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/console.h"
 #include "core/task_pool.h"
 #include "export/backlog_sheet.h"
 #include "export/grouped_sheet.h"
@@ -71,20 +72,44 @@ bool name_taken(const std::filesystem::path& file) {
   return std::filesystem::exists(std::filesystem::symlink_status(file, ec));
 }
 
-}  // namespace
-
-void export_workbook(const ExportInputs& inputs, const std::filesystem::path& file) {
+// Writes the whole workbook; on a failure whatever the writer got to the file stays there.
+void write_workbook(const ExportInputs& inputs, const std::filesystem::path& file) {
   Workbook workbook(file);
   try {
     write_sheets(workbook, inputs);
   } catch (const std::exception& error) {
-    // Save what was written; the failure that stopped the writing is the one to report.
+    // Release the writer; the failure that stopped the writing is the one to report.
     const std::string close_error = workbook.close_after_failure();
     if (close_error.empty()) throw;
     throw ExportError(std::string(error.what()) +
                       "\nThe workbook could not be saved either: " + close_error);
   }
   workbook.close();
+}
+
+// A failed export leaves no file that looks like an export: the one it created goes.
+void remove_created_file(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ec))) return;
+  if (std::filesystem::remove(file, ec)) {
+    print_error("Export failed: removed the incomplete workbook " + file.string());
+  } else if (ec) {
+    print_error("Export failed: the incomplete workbook " + file.string() +
+                " could not be removed: " + ec.message());
+  }
+}
+
+}  // namespace
+
+void export_workbook(const ExportInputs& inputs, const std::filesystem::path& file) {
+  // Only a name that was free is this export's to remove again.
+  const bool name_was_free = !name_taken(file);
+  try {
+    write_workbook(inputs, file);
+  } catch (...) {
+    if (name_was_free) remove_created_file(file);
+    throw;
+  }
 }
 
 std::filesystem::path export_file_name(const std::filesystem::path& folder,

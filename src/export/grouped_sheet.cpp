@@ -206,8 +206,8 @@ void write_grouped_rows(Sheet& sheet, const GroupedSheetLayout& layout) {
 
 }  // namespace
 
-std::map<std::string, Value> default_summary(const Table& group,
-                                             const std::vector<std::string>& vcols) {
+std::map<std::string, Value> _default_summary(const Table& group,
+                                              const std::vector<std::string>& vcols) {
   std::vector<std::size_t> all_rows(group.rows());
   std::iota(all_rows.begin(), all_rows.end(), std::size_t{0});
   std::map<std::string, Value> out;

@@ -28,8 +28,8 @@ using SummaryFn = std::function<std::map<std::string, Value>(
     const Table& group, const std::vector<std::string>& vcols)>;
 
 // Every value column summed over the group (see ColumnTotal).
-[[nodiscard]] std::map<std::string, Value> default_summary(const Table& group,
-                                                           const std::vector<std::string>& vcols);
+[[nodiscard]] std::map<std::string, Value> _default_summary(const Table& group,
+                                                            const std::vector<std::string>& vcols);
 
 // A grouped sheet made ready before it is written: its groups and every summary. Laying it out
 // only reads the table, so it can be done on any thread; writing it takes the workbook's.
@@ -49,7 +49,7 @@ struct GroupedSheetLayout {
 };
 
 // `part` null gives an empty sheet; no rows (or a table without columns) a header-only sheet of
-// every column of the table. Without a summary_fn the summary is default_summary's, summed straight
+// every column of the table. Without a summary_fn the summary is _default_summary's, summed straight
 // from the columns. Throws an ExportError, as writing it would before anything of the sheet is
 // written, when the table has rows but fewer than five columns or the sheet would not fit.
 [[nodiscard]] GroupedSheetLayout lay_out_grouped_sheet(const std::string& sheet_name,

@@ -1,10 +1,10 @@
 // What the customer, contract, month and total rows of the backlog tree answer.
 
 #include <array>
-#include <cmath>
 #include <string_view>
 #include <utility>
 
+#include "core/amounts.h"
 #include "models/font_cache.h"
 #include "models/mrr_model.h"
 #include "models/number_format.h"
@@ -13,17 +13,13 @@
 namespace corvanta::detail {
 namespace {
 
-constexpr double kTolerance = 0.01;
-
 QVariant left_aligned() {
   return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
 }
 
 QString amount_text(double v) { return format_number(v, ",.2f"); }
 
-QString blank_below_tolerance(double v) {
-  return std::fabs(v) < kTolerance ? QString() : amount_text(v);
-}
+QString blank_below_tolerance(double v) { return is_negligible(v) ? QString() : amount_text(v); }
 
 // Backlog tree column -> info key of the amount it shows.
 constexpr std::array<std::pair<int, std::string_view>, 3> BACKLOG_COL_KEYS{{

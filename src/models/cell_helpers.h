@@ -3,11 +3,13 @@
 
 #include <QStandardItem>
 
+#include "core/amounts.h"
+
 namespace corvanta {
 
 struct AmountItemOptions {
   const char* fmt = ",.0f";
-  double threshold = 0.01;  // blank below it; coloured beyond it
+  double threshold = AMOUNT_TOLERANCE;  // blank below it; coloured beyond it
   bool bold = false;
   bool total_bg = false;
 };

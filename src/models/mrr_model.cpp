@@ -3,6 +3,8 @@
 #include <utility>
 #include <variant>
 
+#include "core/task_pool.h"
+
 namespace corvanta::detail {
 namespace {
 
@@ -29,7 +31,11 @@ MRRModel::MRRModel(std::unique_ptr<Node> root, QStringList headers,
   if (manual_keys != nullptr) _manual_keys = *manual_keys;
 }
 
-MRRModel::~MRRModel() = default;
+MRRModel::~MRRModel() {
+  // A large tree takes a while to free; the view that dropped it need not wait.
+  release_on_pool(std::shared_ptr<const Node>(std::move(_root)));
+  release_on_pool(std::move(_maker));
+}
 
 const Node* MRRModel::node_of(const QModelIndex& index) const {
   if (!index.isValid()) return _root.get();

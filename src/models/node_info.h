@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/month_codes.h"
 #include "core/types.h"
 #include "table/value.h"
 

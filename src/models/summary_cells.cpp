@@ -1,7 +1,6 @@
 // What the category rows and the "Net MRR Change" row of the MRR summary answer.
 
-#include <cmath>
-
+#include "core/amounts.h"
 #include "models/font_cache.h"
 #include "models/mrr_model.h"
 #include "models/number_format.h"
@@ -9,21 +8,17 @@
 #include "models/roles.h"
 
 namespace corvanta::detail {
-namespace {
-
-constexpr double kTolerance = 0.01;
-
-}  // namespace
 
 QVariant MRRModel::summary_amount_data(double v, int role) {
   switch (role) {
     case Qt::DisplayRole:
-      return std::fabs(v) < kTolerance ? QString() : format_number(v, ",.0f");
+      return is_negligible(v) ? QString() : format_number(v, ",.0f");
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
     case Qt::ForegroundRole:
-      if (v > kTolerance) return QVariant::fromValue(BR_SUMMARY_POS_FG);
-      if (v < -kTolerance) return QVariant::fromValue(BR_SUMMARY_NEG_FG);
+      // Signed: the sign picks the colour, strictly beyond the tolerance.
+      if (v > AMOUNT_TOLERANCE) return QVariant::fromValue(BR_SUMMARY_POS_FG);
+      if (v < -AMOUNT_TOLERANCE) return QVariant::fromValue(BR_SUMMARY_NEG_FG);
       return {};
     default:
       return {};

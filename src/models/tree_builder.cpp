@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -13,7 +12,10 @@
 #include <string>
 #include <utility>
 
+#include "analytics/months.h"
+#include "core/amounts.h"
 #include "core/definitions.h"
+#include "models/grouped_pivot.h"
 #include "models/mrr_model.h"
 #include "models/node.h"
 #include "models/palette.h"
@@ -23,16 +25,15 @@
 namespace corvanta {
 namespace {
 
-// A customer, contract or line is shown in the difference view from this change on.
-constexpr double kShowFrom = 0.01;
-
 constexpr std::size_t kCustomerId = 0;
 constexpr std::size_t kCustomerName = 1;
 constexpr std::size_t kContractId = 2;
 constexpr std::size_t kContractName = 3;
 constexpr std::size_t kDetailKey = 4;
 
-bool shown_in_diff_view(double change) { return std::fabs(change) >= kShowFrom; }
+// A customer, contract or line is shown in the difference view from a change of 0.01 on. Written
+// out, as !is_negligible would show a NaN change.
+bool shown_in_diff_view(double change) { return std::fabs(change) >= AMOUNT_TOLERANCE; }
 
 QString qtext(const Value& v) {
   if (v.is_text()) {
@@ -40,211 +41,6 @@ QString qtext(const Value& v) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   }
   return QString::fromStdString(text_form_string(v));
-}
-
-using Block = std::shared_ptr<const std::vector<double>>;
-
-// The items of every group in item order, all in one list.
-struct RowLists {
-  RowLists() = default;
-  RowLists(const std::vector<std::uint32_t>& group_of_item, std::size_t group_count)
-      : start(group_count + 1, 0), items(group_of_item.size()) {
-    for (std::uint32_t group : group_of_item) ++start[group + 1];
-    for (std::size_t g = 0; g < group_count; ++g) start[g + 1] += start[g];
-    std::vector<std::size_t> next(start.begin(), start.end() - 1);
-    for (std::size_t i = 0; i < group_of_item.size(); ++i) items[next[group_of_item[i]]++] = i;
-  }
-  [[nodiscard]] std::span<const std::size_t> of(std::size_t group) const {
-    return {items.data() + start[group], start[group + 1] - start[group]};
-  }
-  std::vector<std::size_t> start;
-  std::vector<std::size_t> items;
-};
-
-// The pivot's rows sorted by customer and contract name and grouped into customers and
-// contracts, with every figure the nodes show. Figures are kept row-major, one entry per visible
-// month, in blocks that the nodes share.
-struct GroupedPivot {
-  std::size_t month_count = 0;
-  std::vector<std::size_t> order;
-  Groups customers;                // (customer id, customer name), by first appearance in `order`
-  Groups contracts;                // (customer id and name, contract id and name), the same
-  RowLists rows_of_contract;       // pivot rows, in sorted order
-  RowLists contracts_of_customer;  // contract groups, in group order
-  std::vector<std::uint32_t> customer_of_contract;
-
-  std::vector<std::optional<std::size_t>> month_cols;  // pivot column of each visible month
-  Block contract_totals;                               // [contract][month]
-  Block customer_totals;                               // [customer][month]
-  Block grand_totals;                                  // [month]
-  std::vector<double> highlight;                       // per pivot row; 0 without the month
-  std::vector<double> contract_highlight;              // per contract
-  std::vector<double> customer_highlight;              // per customer
-
-  [[nodiscard]] MonthValues slice(const Block& block, std::size_t item) const {
-    return MonthValues(block, item * month_count, month_count);
-  }
-};
-
-void group_rows_of(GroupedPivot& g, detail::ContractLayout layout) {
-  // A customer first appears with its first contract, so the layout groups the contracts'
-  // first rows into the customers, in order of first appearance too.
-  g.order = std::move(layout.order);
-  g.contracts = std::move(layout.contracts);
-  g.customers = std::move(layout.customers);
-
-  g.customer_of_contract.resize(g.contracts.count());
-  for (std::uint32_t c = 0; c < g.contracts.count(); ++c)
-    g.customer_of_contract[c] = g.customers.group_of_row[g.contracts.first_row[c]];
-  // Contract groups are numbered by first appearance, so each customer's list is in that order.
-  g.contracts_of_customer = RowLists(g.customer_of_contract, g.customers.count());
-  std::vector<std::uint32_t> contract_of_sorted_row(g.order.size());
-  for (std::size_t i = 0; i < g.order.size(); ++i)
-    contract_of_sorted_row[i] = g.contracts.group_of_row[g.order[i]];
-  g.rows_of_contract = RowLists(contract_of_sorted_row, g.contracts.count());
-  for (std::size_t& item : g.rows_of_contract.items) item = g.order[item];
-}
-
-// Sums of the figures per group: `width` per group, each summed over the group's items in item
-// order.
-class GroupSums {
- public:
-  GroupSums(std::size_t groups, std::size_t width) : width_(width), sums_(groups * width) {}
-  void add(std::uint32_t group, std::size_t figure, double value) {
-    sums_[group * width_ + figure].add(value);
-  }
-  // The sums as `months` figures per group and the highlight (the last figure) apart.
-  [[nodiscard]] Block months(std::size_t months, std::vector<double>& highlight) const {
-    const std::size_t groups = width_ == 0 ? 0 : sums_.size() / width_;
-    auto out = std::make_shared<std::vector<double>>(groups * months);
-    highlight.resize(groups);
-    for (std::size_t g = 0; g < groups; ++g) {
-      for (std::size_t m = 0; m < months; ++m)
-        (*out)[g * months + m] = sums_[g * width_ + m].value();
-      highlight[g] = sums_[g * width_ + months].value();
-    }
-    return out;
-  }
-
- private:
-  std::size_t width_;
-  std::vector<CompensatedSum> sums_;
-};
-
-// The rows a tree shows: all of the pivot's, or the listed ones (ascending).
-class RowSet {
- public:
-  RowSet(std::size_t count, std::span<const std::size_t> listed, bool all)
-      : count_(count), listed_(listed), all_(all) {}
-  template <typename Visit>
-  void for_each(Visit&& visit) const {
-    if (all_) {
-      for (std::size_t r = 0; r < count_; ++r) visit(r);
-    } else {
-      for (std::size_t r : listed_) visit(r);
-    }
-  }
-
- private:
-  std::size_t count_;
-  std::span<const std::size_t> listed_;
-  bool all_;
-};
-
-void sum_figures(GroupedPivot& g, const Table& pivot, const RowSet& rows,
-                 std::optional<std::size_t> highlight_col,
-                 const std::vector<MonthLabel>& visible_months) {
-  const std::size_t months = visible_months.size();
-  const std::size_t width = months + 1;  // the visible months, then the highlight
-  for (const MonthLabel& month : visible_months) g.month_cols.push_back(pivot.find(month));
-
-  // Row by row: a contract's rows lie together, so each run of rows adds into one contract's
-  // sums, and every sum adds its rows in row order. A month the pivot lacks adds nothing: its
-  // sums stay 0, as a column of zeros would leave them.
-  std::vector<const Cells*> columns;
-  std::vector<std::size_t> figures;
-  for (std::size_t m = 0; m < width; ++m) {
-    const std::optional<std::size_t> col = m < months ? g.month_cols[m] : highlight_col;
-    if (!col) continue;
-    columns.push_back(&pivot.column(*col));
-    figures.push_back(m);
-  }
-  GroupSums per_contract(g.contracts.count(), width);
-  rows.for_each([&](std::size_t r) {
-    const std::uint32_t contract = g.contracts.group_of_row[r];
-    for (std::size_t k = 0; k < columns.size(); ++k) {
-      per_contract.add(contract, figures[k], (*columns[k])[r].to_double());
-    }
-  });
-  g.highlight.assign(pivot.rows(), 0.0);
-  if (highlight_col) {
-    const Cells& column = pivot.column(*highlight_col);
-    rows.for_each([&](std::size_t r) { g.highlight[r] = column[r].to_double(); });
-  }
-  g.contract_totals = per_contract.months(months, g.contract_highlight);
-
-  GroupSums per_customer(g.customers.count(), width);
-  for (std::size_t c = 0; c < g.contracts.count(); ++c) {
-    const std::uint32_t customer = g.customer_of_contract[c];
-    const double* from = g.contract_totals->data() + c * months;
-    for (std::size_t m = 0; m < months; ++m) per_customer.add(customer, m, from[m]);
-    per_customer.add(customer, months, g.contract_highlight[c]);
-  }
-  g.customer_totals = per_customer.months(months, g.customer_highlight);
-
-  GroupSums grand(1, width);
-  for (std::size_t c = 0; c < g.customers.count(); ++c) {
-    const double* from = g.customer_totals->data() + c * months;
-    for (std::size_t m = 0; m < months; ++m) grand.add(0, m, from[m]);
-    grand.add(0, months, g.customer_highlight[c]);
-  }
-  std::vector<double> unused;
-  g.grand_totals = grand.months(months, unused);
-}
-
-GroupedPivot group_pivot(const Table& pivot, detail::ContractLayout layout, const RowSet& rows,
-                         std::optional<std::size_t> highlight_col,
-                         const std::vector<MonthLabel>& visible_months) {
-  GroupedPivot g;
-  g.month_count = visible_months.size();
-  group_rows_of(g, std::move(layout));
-  sum_figures(g, pivot, rows, highlight_col, visible_months);
-  return g;
-}
-
-// The layout of the listed rows alone, from the layout of all rows: the stable order of a part
-// of the rows is the whole order without the others, and groups keep their keys, so only the
-// numbering by first appearance is done again.
-detail::ContractLayout restrict_layout(const detail::ContractLayout& all, std::size_t row_count,
-                                       std::span<const std::size_t> rows) {
-  constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-  std::vector<char> listed(row_count, 0);
-  for (std::size_t r : rows) listed[r] = 1;
-  detail::ContractLayout part;
-  part.order.reserve(rows.size());
-  part.contracts.group_of_row.assign(row_count, kNone);
-  part.customers.group_of_row.assign(row_count, kNone);
-  std::vector<std::uint32_t> contract_number(all.contracts.count(), kNone);
-  std::vector<std::uint32_t> customer_number(all.customers.count(), kNone);
-  for (std::size_t r : all.order) {
-    if (!listed[r]) continue;
-    part.order.push_back(r);
-    const std::uint32_t contract = all.contracts.group_of_row[r];
-    std::uint32_t& number = contract_number[contract];
-    if (number == kNone) {
-      number = static_cast<std::uint32_t>(part.contracts.first_row.size());
-      part.contracts.first_row.push_back(r);
-      const std::uint32_t customer = all.customers.group_of_row[all.contracts.first_row[contract]];
-      std::uint32_t& customer_part = customer_number[customer];
-      if (customer_part == kNone) {
-        customer_part = static_cast<std::uint32_t>(part.customers.first_row.size());
-        part.customers.first_row.push_back(r);
-      }
-      part.customers.group_of_row[r] = customer_part;
-    }
-    part.contracts.group_of_row[r] = number;
-  }
-  return part;
 }
 
 // The text form of a key cell as a view of its interned text, which lives as long as the process;
@@ -308,7 +104,7 @@ void style_line(LineInfo& line, const ContractLineContext& ctx, bool manually_as
 // and the options it was built from.
 class TreeMaker final : public ChildMaker {
  public:
-  TreeMaker(const Table& pivot, GroupedPivot grouped, const TreeOptions& options)
+  TreeMaker(const Table& pivot, detail::GroupedPivot grouped, const TreeOptions& options)
       : keys_(pivot.select_columns(kKeyColumns)),
         g_(std::move(grouped)),
         months_(month_columns(pivot, g_.month_cols)),
@@ -319,7 +115,7 @@ class TreeMaker final : public ChildMaker {
     if (options.assigned_refs != nullptr) assigned_refs_ = *options.assigned_refs;
   }
 
-  [[nodiscard]] MonthValues grand_totals() const { return g_.slice(g_.grand_totals, 0); }
+  [[nodiscard]] MonthValues grand_totals() const { return slice(g_.grand_totals, 0); }
 
   void add_customers(Node& root, const TreeOptions& options) const {
     root.children.reserve(g_.customers.count() + 1);
@@ -342,6 +138,10 @@ class TreeMaker final : public ChildMaker {
   static constexpr std::size_t kKeyColumns[] = {kCustomerId, kCustomerName, kContractId,
                                                 kContractName, kDetailKey};
 
+  [[nodiscard]] MonthValues slice(const detail::FigureBlock& block, std::size_t item) const {
+    return MonthValues(block, item * g_.month_count, g_.month_count);
+  }
+
   [[nodiscard]] bool shown_contract(std::size_t contract) const {
     return !is_diff_view_ || shown_in_diff_view(g_.contract_highlight[contract]);
   }
@@ -356,7 +156,7 @@ class TreeMaker final : public ChildMaker {
     const std::string_view cname_text = key_text(keys_.at(first, kCustomerName));
     Node& node = add_child(
         root, NodeKind::Customer,
-        CustomerInfo{qstring(cid_text), qstring(cname_text), g_.slice(g_.customer_totals, customer),
+        CustomerInfo{qstring(cid_text), qstring(cname_text), slice(g_.customer_totals, customer),
                      tint_of(options, cid_text, cname_text)});
     int rows = 0;
     for (std::size_t contract : g_.contracts_of_customer.of(customer)) {
@@ -386,7 +186,7 @@ class TreeMaker final : public ChildMaker {
       Node& node =
           add_child(customer_node, NodeKind::Contract,
                     ContractInfo{qstring(ctid_text), qtext(keys_.at(first, kContractName)),
-                                 g_.slice(g_.contract_totals, contract), customer_info.brush});
+                                 slice(g_.contract_totals, contract), customer_info.brush});
       const std::span<const std::size_t> rows = g_.rows_of_contract.of(contract);
       node.deferred_count = static_cast<int>(std::count_if(
           rows.begin(), rows.end(), [this](std::size_t row) { return shown_line(row); }));
@@ -416,7 +216,7 @@ class TreeMaker final : public ChildMaker {
         block->push_back(months_[m] ? months_[m]->at(row, 0).to_double() : 0.0);
       }
     }
-    const Block values = std::move(block);
+    const detail::FigureBlock values = std::move(block);
     contract_node.children.reserve(static_cast<std::size_t>(contract_node.deferred_count));
     std::size_t line = 0;
     for (std::size_t row : rows) {
@@ -461,7 +261,7 @@ class TreeMaker final : public ChildMaker {
   }
 
   Table keys_;  // the pivot's key columns, shared with it
-  GroupedPivot g_;
+  detail::GroupedPivot g_;
   std::vector<std::shared_ptr<const Table>> months_;
   bool is_ledger_;
   bool is_diff_view_;
@@ -474,7 +274,7 @@ class TreeMaker final : public ChildMaker {
 
 namespace {
 
-PreparedTree prepare(const Table& pivot_df, const RowSet& rows, bool any_rows,
+PreparedTree prepare(const Table& pivot_df, const detail::RowSet& rows, bool any_rows,
                      const std::function<detail::ContractLayout()>& layout,
                      std::optional<std::size_t> highlight_col, std::size_t shown_cols,
                      const std::vector<MonthLabel>& visible_months, const TreeOptions& options) {
@@ -487,7 +287,8 @@ PreparedTree prepare(const Table& pivot_df, const RowSet& rows, bool any_rows,
     if (shown_cols <= kDetailKey)
       throw TableError("a month pivot needs five key columns, got " + std::to_string(shown_cols));
     auto tree = std::make_shared<TreeMaker>(
-        pivot_df, group_pivot(pivot_df, layout(), rows, highlight_col, visible_months), options);
+        pivot_df, detail::group_pivot(pivot_df, layout(), rows, highlight_col, visible_months),
+        options);
     tree->add_customers(*root, options);
     // Summed over every row, also those the difference view hides.
     add_child(*root, NodeKind::Total, TotalInfo{tree->grand_totals()});
@@ -519,7 +320,7 @@ PreparedTree prepare_tree(const Table& pivot_df, const MonthLabel& selected_high
                           const std::vector<MonthLabel>& visible_months,
                           const TreeOptions& options) {
   return prepare(
-      pivot_df, RowSet(pivot_df.rows(), {}, true), !pivot_df.empty(),
+      pivot_df, detail::RowSet(pivot_df.rows(), {}, true), !pivot_df.empty(),
       [&pivot_df] { return detail::contract_layout(pivot_df); },
       pivot_df.find(selected_highlight_month), pivot_df.cols(), visible_months, options);
 }
@@ -533,7 +334,7 @@ PreparedTree prepare_tree_of_rows(const Table& pivot_df, const PivotLayout* layo
   // The table these rows stand for has the key columns and the visible months only.
   std::size_t shown_cols = 0;
   for (const std::string& name : pivot_df.names()) {
-    if (name.find('-') == std::string::npos) ++shown_cols;
+    if (!is_month_column(name)) ++shown_cols;
   }
   for (const MonthLabel& month : visible_months) {
     if (pivot_df.has(month)) ++shown_cols;
@@ -541,8 +342,8 @@ PreparedTree prepare_tree_of_rows(const Table& pivot_df, const PivotLayout* layo
   const bool visible_highlight = std::find(visible_months.begin(), visible_months.end(),
                                            selected_highlight_month) != visible_months.end();
   return prepare(
-      pivot_df, RowSet(pivot_df.rows(), rows, false), !rows.empty(),
-      [&] { return restrict_layout(layout->rows, pivot_df.rows(), rows); },
+      pivot_df, detail::RowSet(pivot_df.rows(), rows, false), !rows.empty(),
+      [&] { return detail::restrict_layout(layout->rows, pivot_df.rows(), rows); },
       visible_highlight ? pivot_df.find(selected_highlight_month) : std::nullopt, shown_cols,
       visible_months, options);
 }
@@ -552,14 +353,6 @@ std::unique_ptr<QAbstractItemModel> build_qt_model(const Table& pivot_df,
                                                    const std::vector<MonthLabel>& visible_months,
                                                    const TreeOptions& options) {
   return make_tree_model(prepare_tree(pivot_df, selected_highlight_month, visible_months, options));
-}
-
-std::unique_ptr<QAbstractItemModel> build_qt_model_of_rows(
-    const Table& pivot_df, const PivotLayout* layout, std::span<const std::size_t> rows,
-    const MonthLabel& selected_highlight_month, const std::vector<MonthLabel>& visible_months,
-    const TreeOptions& options) {
-  return make_tree_model(prepare_tree_of_rows(pivot_df, layout, rows, selected_highlight_month,
-                                              visible_months, options));
 }
 
 }  // namespace corvanta

@@ -53,23 +53,21 @@ class PivotLayoutCache {
   std::shared_ptr<const PivotLayout> layout_;
 };
 
-// The model that build_qt_model gives for the table of the key columns and the visible months
-// of `pivot_df`, reduced to the rows listed in `rows` (ascending), without making that table.
-// `layout` is the layout of `pivot_df` (it may be null when no row is listed). The model shares
-// the pivot's columns.
-[[nodiscard]] std::unique_ptr<QAbstractItemModel> build_qt_model_of_rows(
-    const Table& pivot_df, const PivotLayout* layout, std::span<const std::size_t> rows,
-    const MonthLabel& selected_highlight_month, const std::vector<MonthLabel>& visible_months,
-    const TreeOptions& options = {});
-
-// What build_qt_model and build_qt_model_of_rows build, split into these two steps.
+// What build_qt_model builds, before the model is made (make_tree_model makes it on the GUI
+// thread).
 [[nodiscard]] PreparedTree prepare_tree(const Table& pivot_df,
                                         const MonthLabel& selected_highlight_month,
                                         const std::vector<MonthLabel>& visible_months,
                                         const TreeOptions& options = {});
+
+// What prepare_tree gives for the table of the key columns and the visible months of `pivot_df`,
+// reduced to the rows listed in `rows` (ascending), without making that table. `layout` is the
+// layout of `pivot_df` (it may be null when no row is listed, else std::invalid_argument). The
+// tree shares the pivot's columns.
 [[nodiscard]] PreparedTree prepare_tree_of_rows(const Table& pivot_df, const PivotLayout* layout,
                                                 std::span<const std::size_t> rows,
                                                 const MonthLabel& selected_highlight_month,
                                                 const std::vector<MonthLabel>& visible_months,
                                                 const TreeOptions& options = {});
+
 }  // namespace corvanta

@@ -10,14 +10,15 @@
 #include <string>
 #include <string_view>
 
+#include "core/traced_error.h"
 #include "table/column_texts.h"
 #include "table/value.h"
 
 namespace corvanta {
 
-class DatabaseError : public std::runtime_error {
+class DatabaseError : public TracedError {
  public:
-  using std::runtime_error::runtime_error;
+  using TracedError::TracedError;
 };
 
 class Statement;

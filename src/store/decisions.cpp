@@ -3,9 +3,11 @@
 #include <initializer_list>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
+#include "core/console.h"
 #include "store/connection.h"
 #include "store/database.h"
 #include "store/table_io.h"
@@ -71,14 +73,19 @@ std::optional<Table> read_all(std::string_view sql) {
   }
 }
 
-// The column's INTEGER affinity already turns whole numbers, as text or real, into integers.
-CategoryCode to_category(const Value& cell) {
+// The column's INTEGER affinity already turns whole numbers, as text or real, into integers;
+// anything else (a text, a fraction, NULL, a number outside CategoryCode) is no category.
+std::optional<CategoryCode> to_category(const Value& cell) {
   if (cell.is_integer() && cell.as_integer() >= std::numeric_limits<CategoryCode>::min() &&
       cell.as_integer() <= std::numeric_limits<CategoryCode>::max()) {
     return static_cast<CategoryCode>(cell.as_integer());
   }
-  throw DatabaseError("stored category '" + text_form_string(cell) +
-                      "' in category_overrides is not an integer");
+  return std::nullopt;
+}
+
+std::string stored_form(const Value& cell) {
+  if (cell.is_null()) return "NULL";
+  return std::string("'").append(text_form_string(cell)).append("'");
 }
 
 }  // namespace
@@ -92,7 +99,16 @@ CategoryMap load_category_overrides() {
   std::unordered_map<ContractKey, MonthCodes, ContractKeyHash> by_pair;
   for (std::size_t r = 0; r < rows->rows(); ++r) {
     ContractKey key{text_form_string(rows->at(r, 0)), text_form_string(rows->at(r, 1))};
-    by_pair[std::move(key)][text_form_string(rows->at(r, 2))] = to_category(rows->at(r, 3));
+    std::string month = text_form_string(rows->at(r, 2));
+    const std::optional<CategoryCode> category = to_category(rows->at(r, 3));
+    if (!category) {
+      // One unreadable row must not cost the user every other decision; it stays stored.
+      print_error("Skipped a row of category_overrides (customer_id '" + key.customer_id +
+                  "', contract_id '" + key.contract_id + "', month '" + month +
+                  "'): its category " + stored_form(rows->at(r, 3)) + " is not an integer");
+      continue;
+    }
+    by_pair[std::move(key)][std::move(month)] = *category;
   }
   for (auto& [key, months] : by_pair) overrides.assign(key, std::move(months));
   return overrides;

@@ -3,9 +3,10 @@
 // assignments per (reference, customer). Each operation opens and releases its own connection.
 //
 // Ensure, save and delete let every failure pass (DatabaseError). A load whose read fails gives
-// an empty map, but a database that cannot be opened, or a stored category that is not an
-// integer, passes to the caller. Loaded values take their text form; a NULL in a text column
-// loads as the empty text.
+// an empty map, but a database that cannot be opened passes to the caller. A stored override
+// whose category is not an integer is left out of the loaded map and named on standard error
+// (the row stays stored). Loaded values take their text form; a NULL in a text column loads as
+// the empty text.
 
 #include <string>
 

@@ -383,7 +383,13 @@ Table parse_csv(std::string_view text, std::string_view source) {
 Table read_csv(const std::filesystem::path& path) {
   const std::string source = path.string();
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) throw CsvError(source + ": is a directory");
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (std::filesystem::is_directory(status)) throw CsvError(source + ": is a directory");
+  // A pipe, socket or device is never read: opening a pipe waits for a writer, a device may
+  // never end.
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    throw CsvError(source + ": is not a regular file");
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) throw CsvError(source + ": cannot be opened for reading");
   std::string text;

@@ -9,16 +9,18 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "core/traced_error.h"
 #include "table/table.h"
 
 namespace corvanta {
 
 // A file that cannot be read as CSV; the message names the file and, where it applies, the line.
-class CsvError : public std::runtime_error {
+class CsvError : public TracedError {
  public:
-  using std::runtime_error::runtime_error;
+  using TracedError::TracedError;
 };
 
+// Reads only a regular file (or a link to one): a folder, pipe, socket or device fails at once.
 [[nodiscard]] Table read_csv(const std::filesystem::path& path);
 // The same from text already in memory; `source` names it in error messages.
 [[nodiscard]] Table parse_csv(std::string_view text, std::string_view source);

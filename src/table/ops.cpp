@@ -152,42 +152,4 @@ int compare_rows(const Table& table, std::span<const std::size_t> key_cols, std:
   return 0;
 }
 
-Table pivot_sum(const Table& table, std::span<const std::size_t> key_cols,
-                const Cells& column_key, std::span<const double> values) {
-  std::vector<std::size_t> rows;
-  rows.reserve(table.rows());
-  for (std::size_t r = 0; r < table.rows(); ++r) {
-    if (!column_key[r].is_null()) rows.push_back(r);
-  }
-  const Groups groups = group_rows(table, key_cols, GroupOrder::Sorted, rows);
-
-  // Distinct column names, ascending.
-  Table keys_only;
-  keys_only.add_column("key", column_key);
-  const std::size_t key_col = 0;
-  const Groups columns = group_rows(keys_only, std::span(&key_col, 1), GroupOrder::Sorted, rows);
-
-  const std::size_t width = columns.count();
-  std::vector<CompensatedSum> cells(groups.count() * width);
-  for (std::size_t r : rows) {
-    cells[groups.group_of_row[r] * width + columns.group_of_row[r]].add(values[r]);
-  }
-
-  Table out;
-  for (std::size_t c : key_cols) {
-    Cells keys;
-    keys.reserve(groups.count());
-    for (std::size_t first : groups.first_row) keys.push_back(table.at(first, c));
-    out.add_column(table.name(c), std::move(keys));
-  }
-  for (std::size_t m = 0; m < width; ++m) {
-    Cells sums(groups.count());
-    for (std::size_t g = 0; g < groups.count(); ++g) {
-      sums[g] = Value::real(cells[g * width + m].value());
-    }
-    out.add_column(text_form_string(column_key[columns.first_row[m]]), std::move(sums));
-  }
-  return out;
-}
-
 }  // namespace corvanta

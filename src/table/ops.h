@@ -43,14 +43,9 @@ struct Groups {
 [[nodiscard]] std::vector<std::size_t> stable_sort_order(const Table& table,
                                                          std::span<const std::size_t> key_cols);
 
-// A wide table: the key columns (values of each group's first row), then one column per distinct
-// value of `column_key` (its text form, ascending), each cell the sum of `values` over the
-// group's rows with that column value, 0 where there are none. Rows ascend by their keys.
-// Rows whose column key is null are left out, and so are their groups when nothing else remains.
-[[nodiscard]] Table pivot_sum(const Table& table, std::span<const std::size_t> key_cols,
-                              const Cells& column_key, std::span<const double> values);
-
-// Neumaier-compensated running sum, so totals do not depend on how the rows were ordered.
+// Neumaier-compensated running sum, so totals do not depend on how the rows were ordered. A sum
+// that overflows is what plain addition gives (±inf, or NaN for inf - inf), never the NaN of the
+// correction term's inf - inf.
 class CompensatedSum {
  public:
   // Inline: every pivot and total adds through it once per cell.
@@ -63,7 +58,10 @@ class CompensatedSum {
     }
     sum_ = t;
   }
-  [[nodiscard]] double value() const noexcept { return sum_ + compensation_; }
+  [[nodiscard]] double value() const noexcept {
+    // Once the running sum is not finite it stays so, and the correction means nothing.
+    return std::isfinite(sum_) ? sum_ + compensation_ : sum_;
+  }
 
  private:
   double sum_ = 0.0;

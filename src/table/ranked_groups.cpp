@@ -120,7 +120,7 @@ Ranks rank_cells(const Cells& cells) {
     std::vector<SortKey> keys;
     keys.reserve(index.size());
     for (std::uint32_t d = 0; d < index.size(); ++d) keys.push_back(sort_key(index.values()[d], d));
-    std::sort(keys.begin(), keys.end(), by_key);
+    sort_side_by_side(keys, by_key);
     std::vector<std::uint32_t> rank_of_distinct(keys.size());
     ranks.count = assign_ranks(keys, rank_of_distinct);
     for (std::size_t r = 0; r < cells.size(); ++r) {
@@ -133,7 +133,8 @@ Ranks rank_cells(const Cells& cells) {
   for (std::size_t r = 0; r < cells.size(); ++r) {
     keys.push_back(sort_key(cells[r], static_cast<std::uint32_t>(r)));
   }
-  std::sort(keys.begin(), keys.end(), by_key);
+  // Ties take one rank whatever their order, so the sort need not be stable.
+  sort_side_by_side(keys, by_key);
   ranks.count = assign_ranks(keys, ranks.of_cell);
   return ranks;
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/traced_error.h"
 #include "table/value.h"
 
 namespace corvanta {
@@ -20,9 +21,9 @@ namespace corvanta {
 using Cells = std::vector<Value>;
 
 // A failed table operation: a missing column, a length mismatch, a duplicate name.
-class TableError : public std::runtime_error {
+class TableError : public TracedError {
  public:
-  using std::runtime_error::runtime_error;
+  using TracedError::TracedError;
 };
 
 class Table {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analytics/months.h"
+#include "core/amounts.h"
 
 namespace corvanta {
 
@@ -34,7 +35,7 @@ std::vector<std::size_t> rows_above_threshold(const Table& df,
   }
   std::vector<std::size_t> active;
   for (std::size_t r = 0; r < activity.size(); ++r) {
-    if (activity[r] > ACTIVE_ROW_THRESHOLD) active.push_back(r);
+    if (exceeds_tolerance(activity[r])) active.push_back(r);
   }
   return active;
 }

@@ -8,9 +8,6 @@
 
 namespace corvanta {
 
-// A row counts as active when its activity over the requested months is above this.
-inline constexpr double ACTIVE_ROW_THRESHOLD = 0.01;
-
 // The key columns (names without "-") and the requested months present in `df`, in the order
 // requested, keeping the rows whose activity over those months is strictly above 0.01: the
 // largest absolute value with `is_diff`, else the sum of absolute values. A table without rows

@@ -2,6 +2,7 @@
 // The discrepancy tint: customers whose contract and ledger amounts disagree in one month.
 
 #include <QColor>
+#include <memory>
 
 #include "core/types.h"
 #include "models/tree_builder.h"
@@ -19,5 +20,20 @@ inline const QColor DISCREPANCY_MINOR_BG{155, 120, 50};
 // is absent or lacks the month contributes no sums.
 [[nodiscard]] DiscrepancyColors discrepancy_colors(const Table* p_c, const Table* p_l,
                                                    const MonthLabel& month);
+
+// The tint of the last pivots and month asked about, made again only when one of them changed.
+// It keeps a share of the columns it read, so a pivot that was replaced is never taken for the
+// one it knows.
+class DiscrepancyCache {
+ public:
+  [[nodiscard]] std::shared_ptr<const DiscrepancyColors> colors(const Table* p_c, const Table* p_l,
+                                                                const MonthLabel& month);
+
+ private:
+  Table contracts_;
+  Table ledger_;
+  MonthLabel month_;
+  std::shared_ptr<const DiscrepancyColors> colors_;
+};
 
 }  // namespace corvanta

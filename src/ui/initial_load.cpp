@@ -129,6 +129,7 @@ void MainWindow::initial_load() {
         [billing = rows.billing] { return build_backlog_data(&billing, PS_ITEMS_RECURRING); });
     Pending<LedgerIndex> ledger_index =
         start_on_pool([ledger = *_df_l_for_pivot] { return LedgerIndex(ledger); });
+    _contract_index = ContractIndex(rows.contracts);
     _rebuild_all_contract_tab_pivots();
     _ledger_index = ledger_index.get();
     WindowLedgerPivot window_pivot = window_ledger_pivot(_ledger_index);
@@ -149,12 +150,18 @@ void MainWindow::initial_load() {
     for (int col = 0; col < BACKLOG_COLUMNS; ++col) tree_backlog->resizeColumnToContents(col);
 
     all_months = month_list(*p_l, *p_c);
-    _contracts_only_category_map =
-        build_contract_category_map(&contracts.detail, all_months);
+    // The contracts' codes are made on the pool while this thread sums the ledger's changes for
+    // the fallback; the fallback then fills the map.
+    Pending<CategoryMap> contract_codes =
+        start_on_pool([detail = std::move(contracts.detail), months = all_months] {
+          return build_contract_category_map(&detail, months);
+        });
+    const LedgerPairChanges ledger_changes = ledger_pair_changes(&*p_l_diff, all_months);
+    _contracts_only_category_map = contract_codes.get();
     // Copies of a category map are independent: each write replaces only the inner map it
     // touches, so the three maps never see each other's changes.
     category_map = _contracts_only_category_map;
-    augment_category_map_from_ledger(category_map, &*p_l_diff, all_months);
+    fill_from_ledger_changes(category_map, ledger_changes);
     _base_category_map = category_map;
     print_check("Category map built for " + std::to_string(category_map.size()) +
                 " (customer, contract) pairs.");

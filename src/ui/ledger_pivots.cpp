@@ -27,9 +27,11 @@ bool ticks_window_accounts(const std::vector<std::string>& ticked) {
 
 }  // namespace
 
+Table window_ledger_pivot_only(const LedgerIndex& index) { return index.pivot(window_accounts()); }
+
 WindowLedgerPivot window_ledger_pivot(const LedgerIndex& index) {
   WindowLedgerPivot out;
-  out.p_l = index.pivot(window_accounts());
+  out.p_l = window_ledger_pivot_only(index);
   out.p_l_diff = calculate_mom_diff(out.p_l);
   return out;
 }
@@ -44,13 +46,14 @@ LedgerTabPivot ledger_tab_pivot(const LedgerIndex& index, const std::vector<std:
   return out;
 }
 
-LedgerTabPivots ledger_tab_pivots(const LedgerIndex& index, const TickedAccounts& ticked,
-                                  const WindowLedgerPivot& window) {
+LedgerTabPivots ledger_tab_pivots(LedgerIndex index, const TickedAccounts& ticked,
+                                  WindowLedgerPivot window) {
   std::vector<LedgerTabPivot> made(ticked.size());
   std::vector<Task> tasks;
   std::size_t i = 0;
   for (const auto& [key, accounts] : ticked) {
-    tasks.emplace_back([&index, &accounts, &window, &out = made[i++]] {
+    // Each task takes its inputs by value: the index and the pivots share their storage.
+    tasks.emplace_back([index, accounts, window, &out = made[i++]] {
       out = ledger_tab_pivot(index, accounts, window);
     });
   }

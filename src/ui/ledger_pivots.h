@@ -21,6 +21,8 @@ struct WindowLedgerPivot {
   Table p_l_diff;
 };
 [[nodiscard]] WindowLedgerPivot window_ledger_pivot(const LedgerIndex& index);
+// The window-wide pivot alone.
+[[nodiscard]] Table window_ledger_pivot_only(const LedgerIndex& index);
 
 struct LedgerTabPivots {
   TabMap<Table> pivots;
@@ -37,8 +39,7 @@ struct LedgerTabPivot {
                                               const WindowLedgerPivot& window);
 
 // Every sub-tab of `ticked`, side by side.
-[[nodiscard]] LedgerTabPivots ledger_tab_pivots(const LedgerIndex& index,
-                                                const TickedAccounts& ticked,
-                                                const WindowLedgerPivot& window);
+[[nodiscard]] LedgerTabPivots ledger_tab_pivots(LedgerIndex index, const TickedAccounts& ticked,
+                                                WindowLedgerPivot window);
 
 }  // namespace corvanta

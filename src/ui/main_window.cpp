@@ -19,6 +19,7 @@
 
 #include "ui/checkable_combo_box.h"
 #include "ui/guarded.h"
+#include "ui/report_item_delegate.h"
 
 namespace corvanta {
 namespace {
@@ -67,7 +68,9 @@ MainWindow::MainWindow() : QMainWindow(nullptr) {
                                 });
 
   tree_summary = new QTreeView;
+  tree_summary->setItemDelegate(new ReportItemDelegate(tree_summary));
   tree_backlog = new QTreeView;
+  tree_backlog->setItemDelegate(new ReportItemDelegate(tree_backlog));
   tree_summary->setRootIsDecorated(false);
 
   QHBoxLayout* backlog_controls = build_backlog_controls();
@@ -159,6 +162,7 @@ QTabWidget* MainWindow::create_sub_tabs(std::span<const std::string_view> keys,
   auto* tabs = new QTabWidget;
   for (std::string_view key : keys) {
     trees[key] = new QTreeView;
+    trees[key]->setItemDelegate(new ReportItemDelegate(trees[key]));
     combos[key] = new CheckableComboBox;
   }
   for (std::string_view key : keys) {

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analytics/contract_index.h"
 #include "analytics/ledger_index.h"
 #include "core/category_map.h"
 #include "core/definitions.h"
@@ -24,6 +25,7 @@
 #include "models/tree_builder.h"
 #include "store/queries.h"
 #include "table/table.h"
+#include "ui/discrepancy_colors.h"
 #include "ui/expansion_state.h"
 #include "ui/tab_map.h"
 
@@ -145,11 +147,14 @@ class MainWindow : public QMainWindow {
   // State that initial_load gives its first value; absent until then.
   std::optional<Table> _raw_df_c;
   std::optional<Table> _df_l_for_pivot;
-  // The index of _df_l_for_pivot that every ledger pivot is made from.
+  // The indexes of _raw_df_c and _df_l_for_pivot that the sub-tab pivots are made from.
+  ContractIndex _contract_index;
   LedgerIndex _ledger_index;
   TabMap<Table> _contract_tab_pivots;
   TabMap<Table> _ledger_tab_pivots;
   TabMap<Table> _ledger_tab_diffs;
+  // The discrepancy tint of the window-wide pivots, made again when they or the month change.
+  DiscrepancyCache _discrepancy_cache;
   // Tree layouts of the sub-tab tables, made again whenever a table changes.
   TabMap<PivotLayoutCache> _contract_tab_layouts;
   TabMap<PivotLayoutCache> _ledger_tab_layouts;

@@ -3,9 +3,9 @@
 
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
+#include "analytics/contract_index.h"
 #include "analytics/pivots.h"
 #include "core/task_pool.h"
 #include "core/definitions.h"
@@ -65,21 +65,11 @@ void MainWindow::_connect_filter_combos() {
 
 namespace {
 
-Table contract_tab_pivot(const std::optional<Table>& raw_contracts,
-                         const std::vector<std::string>& ticked_items) {
-  if (ticked_items.empty() || !raw_contracts) return empty_contract_pivot();
-  const std::unordered_set<std::string_view> selected(ticked_items.begin(), ticked_items.end());
-  // The ticked items replace the window-wide exclusion of items.
-  const ItemFilter item_filter = [&selected](const Cells& item_texts) {
-    std::vector<char> keep(item_texts.size(), 0);
-    for (std::size_t r = 0; r < item_texts.size(); ++r) {
-      keep[r] = item_texts[r].is_text() && selected.contains(item_texts[r].as_text()) ? 1 : 0;
-    }
-    return keep;
-  };
-  const Table sub = _preprocess_contracts_df(*raw_contracts, item_filter);
-  if (sub.empty()) return empty_contract_pivot();
-  return pivot_contract_lines(sub);
+// The ticked items replace the window-wide exclusion of items; nothing ticked shows nothing.
+Table contract_tab_pivot(const ContractIndex& index, const std::vector<std::string>& ticked_items) {
+  if (ticked_items.empty()) return empty_contract_pivot();
+  Table pivot = index.pivot_items(ticked_items);
+  return pivot.empty() ? empty_contract_pivot() : pivot;
 }
 
 WindowLedgerPivot window_pivot_of(const std::optional<Table>& p_l,
@@ -90,7 +80,7 @@ WindowLedgerPivot window_pivot_of(const std::optional<Table>& p_l,
 }  // namespace
 
 Table MainWindow::_build_contract_tab_pivot(std::string_view key) const {
-  return contract_tab_pivot(_raw_df_c, ticked_codes(contract_item_combos, key));
+  return contract_tab_pivot(_contract_index, ticked_codes(contract_item_combos, key));
 }
 
 Table MainWindow::_build_ledger_tab_pivot(std::string_view key) const {
@@ -105,8 +95,9 @@ void MainWindow::_rebuild_all_contract_tab_pivots() {
   std::vector<Table> pivots(CONTRACT_TAB_KEYS.size());
   std::vector<Task> tasks;
   for (std::size_t i = 0; i < CONTRACT_TAB_KEYS.size(); ++i) {
-    tasks.emplace_back([raw = _raw_df_c, ticked = ticked_codes(contract_item_combos, CONTRACT_TAB_KEYS[i]),
-                        &pivot = pivots[i]] { pivot = contract_tab_pivot(raw, ticked); });
+    tasks.emplace_back([index = _contract_index,
+                        ticked = ticked_codes(contract_item_combos, CONTRACT_TAB_KEYS[i]),
+                        &pivot = pivots[i]] { pivot = contract_tab_pivot(index, ticked); });
   }
   run_side_by_side(tasks);
   for (std::size_t i = 0; i < CONTRACT_TAB_KEYS.size(); ++i) {

@@ -16,6 +16,7 @@
 #include "models/tree_builder.h"
 #include "ui/active_rows.h"
 #include "ui/column_fit.h"
+#include "ui/discrepancy_colors.h"
 #include "ui/main_window.h"
 #include "ui/model_install.h"
 #include "ui/month_range.h"
@@ -26,11 +27,16 @@ namespace {
 
 const QString REVERSED_RANGE_MARK = QStringLiteral("\u25CF");
 
-// The entry of a sub-tab map; a key it does not hold stands for an empty table.
-const Table& table_of(const TabMap<Table>& tables, std::string_view key) {
-  static const Table empty;
+// A share of the entry of a sub-tab map; a key it does not hold stands for an empty table.
+Table table_of(const TabMap<Table>& tables, std::string_view key) {
   const Table* table = tables.find(key);
-  return table != nullptr ? *table : empty;
+  return table != nullptr ? *table : Table{};
+}
+
+// A copy of a sub-tab's layout cache (a share of what it knows), empty for a new key.
+PivotLayoutCache layout_cache_of(const TabMap<PivotLayoutCache>& caches, std::string_view key) {
+  const PivotLayoutCache* cache = caches.find(key);
+  return cache != nullptr ? *cache : PivotLayoutCache{};
 }
 
 AssignmentKeySet assigned_keys(const AssignmentMap& assignments) {
@@ -51,18 +57,27 @@ bool has_key_columns(const Table& table) {
   return true;
 }
 
+// A tree made ready off the GUI thread, and the layout cache of its table as it now stands.
+struct PreparedTab {
+  PreparedTree tree;
+  PivotLayoutCache layouts;
+};
+
 // The tree of the active rows of `source` over the visible months. The rows are not copied out
-// of the pivot, and the pivot's layout is made once for all the refreshes it sees.
-PreparedTree active_rows_tree(const Table& source, PivotLayoutCache& layouts,
-                              const MonthLabel& highlight_m, const std::vector<MonthLabel>& visible,
-                              bool is_diff, const TreeOptions& options) {
+// of the pivot, and the pivot's layout is made once for all the refreshes it sees: `layouts`
+// comes in as the window holds it and goes out with any layout made.
+PreparedTab active_rows_tree(const Table& source, PivotLayoutCache layouts,
+                             const MonthLabel& highlight_m, const std::vector<MonthLabel>& visible,
+                             bool is_diff, const TreeOptions& options) {
   if (!has_key_columns(source)) {
-    return prepare_tree(keep_active_rows(source, visible, is_diff), highlight_m, visible, options);
+    return {prepare_tree(keep_active_rows(source, visible, is_diff), highlight_m, visible, options),
+            std::move(layouts)};
   }
   const std::vector<std::size_t> rows = active_rows(source, visible, is_diff);
   const std::shared_ptr<const PivotLayout> layout =
       rows.empty() ? nullptr : layouts.layout_of(source);
-  return prepare_tree_of_rows(source, layout.get(), rows, highlight_m, visible, options);
+  return {prepare_tree_of_rows(source, layout.get(), rows, highlight_m, visible, options),
+          std::move(layouts)};
 }
 
 // Installs the tree model with the tree's expanded rows kept.
@@ -76,30 +91,42 @@ void replace_tree_model(const MainWindow& window, QTreeView& tree,
   window._restore_expanded(&tree, expanded);
 }
 
-// One sub-tab's refresh: what it needs is read from the window first; its tree can then be
-// prepared on any thread, as long as the window's tables stay as they are; the model is made and
-// installed on the GUI thread.
+// One sub-tab's refresh: what it needs is read from the window first, as values; its tree is
+// then prepared on any thread, and the GUI thread installs the model and puts the layouts back.
 struct TabRefresh {
   QTreeView* tree = nullptr;
-  std::function<PreparedTree()> prepare;
+  // The window's layout caches and the key of this one, written on the GUI thread only.
+  TabMap<PivotLayoutCache>* layouts = nullptr;
+  TabKey key;
+  std::function<PreparedTab()> prepare;
 };
 
-void install(const MainWindow& window, const TabRefresh& refresh, PreparedTree prepared) {
-  replace_tree_model(window, *refresh.tree, make_tree_model(std::move(prepared)));
+void install(const MainWindow& window, const TabRefresh& refresh, PreparedTab prepared) {
+  (*refresh.layouts)[refresh.key] = std::move(prepared.layouts);
+  replace_tree_model(window, *refresh.tree, make_tree_model(std::move(prepared.tree)));
 }
 
-// `layouts` must hold an entry for the key already: adding one could move the others.
 std::optional<TabRefresh> contract_tab_refresh(MainWindow& window, std::string_view key) {
   QTreeView* const* tree = window.contract_trees.find(key);
   if (tree == nullptr) return std::nullopt;
-  const Table* source = &table_of(window._contract_tab_pivots, key);
-  PivotLayoutCache* layouts = window._contract_tab_layouts.find(key);
-  return TabRefresh{*tree, [source, layouts, visible_months = window.get_visible_range(),
-                            highlight_m = window.period_selector->currentText().toStdString()] {
-                      return active_rows_tree(*source, *layouts, highlight_m, visible_months, false,
+  TabMap<PivotLayoutCache>* layouts = &window._contract_tab_layouts;
+  return TabRefresh{*tree, layouts, TabKey(key),
+                    [source = table_of(window._contract_tab_pivots, key),
+                     layouts = layout_cache_of(*layouts, key),
+                     visible_months = window.get_visible_range(),
+                     highlight_m = window.period_selector->currentText().toStdString()] {
+                      return active_rows_tree(source, layouts, highlight_m, visible_months, false,
                                               {});
                     }};
 }
+
+// What a ledger tree is built with, owned by its refresh.
+struct LedgerTreeInputs {
+  std::shared_ptr<const DiscrepancyColors> discrepancy_colors;
+  std::optional<CategoryMap> category_map;
+  std::shared_ptr<const OverrideKeySet> manual_keys;
+  std::shared_ptr<const AssignmentKeySet> assigned_refs;
+};
 
 std::optional<TabRefresh> ledger_tab_refresh(
     MainWindow& window, std::string_view key,
@@ -108,42 +135,38 @@ std::optional<TabRefresh> ledger_tab_refresh(
   if (tree == nullptr) return std::nullopt;
   const MonthLabel highlight_m = window.period_selector->currentText().toStdString();
   const bool use_diff = window.check_diff->isChecked();
-  const Table* source =
-      &table_of(use_diff ? window._ledger_tab_diffs : window._ledger_tab_pivots, key);
 
   const bool is_ms = key == "MS";
-  std::shared_ptr<const DiscrepancyColors> discrepancy_colors;
-  if (is_ms && window.check_highlight->isChecked()) {
-    discrepancy_colors =
-        std::make_shared<const DiscrepancyColors>(window._compute_discrepancy_colors(highlight_m));
+  auto inputs = std::make_shared<LedgerTreeInputs>();
+  inputs->assigned_refs = assigned_refs;
+  if (is_ms) {
+    inputs->category_map = window.category_map;
+    inputs->manual_keys = std::make_shared<const OverrideKeySet>(window.manual_override_keys);
+    if (window.check_highlight->isChecked()) {
+      inputs->discrepancy_colors = window._discrepancy_cache.colors(
+          window.p_c ? &*window.p_c : nullptr, window.p_l ? &*window.p_l : nullptr, highlight_m);
+    }
   }
-  TreeOptions options;
-  options.is_ledger = true;
-  options.is_diff_view = use_diff;
-  options.reference_totals = discrepancy_colors.get();
-  options.category_map = is_ms ? &window.category_map : nullptr;
-  options.manual_keys = is_ms ? &window.manual_override_keys : nullptr;
-  options.assigned_refs = assigned_refs.get();
-  PivotLayoutCache* layouts =
-      (use_diff ? window._ledger_diff_layouts : window._ledger_tab_layouts).find(key);
-  return TabRefresh{*tree, [source, layouts, highlight_m, use_diff, options, discrepancy_colors,
-                            assigned_refs, visible_months = window.get_visible_range()] {
-                      return active_rows_tree(*source, *layouts, highlight_m, visible_months,
-                                              use_diff, options);
-                    }};
+  TabMap<PivotLayoutCache>* layouts =
+      use_diff ? &window._ledger_diff_layouts : &window._ledger_tab_layouts;
+  return TabRefresh{
+      *tree, layouts, TabKey(key),
+      [source = table_of(use_diff ? window._ledger_tab_diffs : window._ledger_tab_pivots, key),
+       layouts = layout_cache_of(*layouts, key), highlight_m, use_diff, inputs,
+       visible_months = window.get_visible_range()] {
+        TreeOptions options;
+        options.is_ledger = true;
+        options.is_diff_view = use_diff;
+        options.reference_totals = inputs->discrepancy_colors.get();
+        options.category_map = inputs->category_map ? &*inputs->category_map : nullptr;
+        options.manual_keys = inputs->manual_keys.get();
+        options.assigned_refs = inputs->assigned_refs.get();
+        return active_rows_tree(source, layouts, highlight_m, visible_months, use_diff, options);
+      }};
 }
 
 std::shared_ptr<const AssignmentKeySet> assigned_keys_of(const MainWindow& window) {
   return std::make_shared<const AssignmentKeySet>(assigned_keys(window.ledger_assignments));
-}
-
-// Entries for every key, so that pointers to them stay put while the refreshes run.
-void ensure_layout_entries(MainWindow& window) {
-  for (std::string_view key : CONTRACT_TAB_KEYS) (void)window._contract_tab_layouts[key];
-  for (std::string_view key : LEDGER_TAB_KEYS) {
-    (void)window._ledger_tab_layouts[key];
-    (void)window._ledger_diff_layouts[key];
-  }
 }
 
 }  // namespace
@@ -174,8 +197,7 @@ void MainWindow::update_views() {
                                           to_selector->currentText().toStdString());
   lbl_status->setText(reversed ? REVERSED_RANGE_MARK : QString());
 
-  // Each sub-tab's tree is prepared on a thread of its own; the models are installed here.
-  ensure_layout_entries(*this);
+  // Each sub-tab's tree is prepared on the pool from values; the models are installed here.
   const std::shared_ptr<const AssignmentKeySet> assigned_refs = assigned_keys_of(*this);
   std::vector<TabRefresh> refreshes;
   for (std::string_view key : CONTRACT_TAB_KEYS) {
@@ -188,12 +210,13 @@ void MainWindow::update_views() {
   }
   // Every tree and the summary are prepared side by side; each tree is installed as soon as it is
   // ready, in tab order, while the later ones are still being prepared.
-  std::vector<Pending<PreparedTree>> prepared;
+  std::vector<Pending<PreparedTab>> prepared;
   prepared.reserve(refreshes.size());
   for (const TabRefresh& refresh : refreshes) prepared.push_back(start_on_pool(refresh.prepare));
-  Pending<PreparedTree> summary = start_on_pool([this, &visible_months] {
-    return prepare_category_summary(category_map, p_l_diff ? &*p_l_diff : nullptr, visible_months);
-  });
+  Pending<PreparedTree> summary =
+      start_on_pool([categories = category_map, diff = p_l_diff, visible_months] {
+        return prepare_category_summary(categories, diff ? &*diff : nullptr, visible_months);
+      });
   for (std::size_t i = 0; i < refreshes.size(); ++i) {
     install(*this, refreshes[i], prepared[i].get());
   }
@@ -203,14 +226,12 @@ void MainWindow::update_views() {
 }
 
 void MainWindow::_refresh_contract_tab(std::string_view key) {
-  ensure_layout_entries(*this);
   if (const auto refresh = contract_tab_refresh(*this, key)) {
     install(*this, *refresh, refresh->prepare());
   }
 }
 
 void MainWindow::_refresh_ledger_tab(std::string_view key) {
-  ensure_layout_entries(*this);
   if (const auto refresh = ledger_tab_refresh(*this, key, assigned_keys_of(*this))) {
     install(*this, *refresh, refresh->prepare());
   }

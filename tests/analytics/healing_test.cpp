@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/task_pool.h"
 #include "table_builders.h"
 
 namespace corvanta {
@@ -192,6 +193,53 @@ TEST(ApplyLedgerAssignments, PlainReferenceColumnIsUsedWhenTheDottedOneIsAbsent)
   });
   const Table out = apply_ledger_assignments(rows, {{{"77", "C1"}, {"K7", "Seven"}}});
   EXPECT_EQ(texts(out, "contract_id"), (std::vector<std::string>{"K7"}));
+}
+
+}  // namespace
+}  // namespace corvanta
+
+namespace corvanta {
+namespace {
+
+// "R12": a text and a number (built up in place, which also spares gcc 12 a false -Wrestrict).
+std::string numbered(std::string_view before, std::size_t n, std::string_view after = "") {
+  std::string text(before);
+  text += std::to_string(n);
+  text += after;
+  return text;
+}
+
+// A long ledger is matched in parts side by side; every part must move what one pass moves.
+TEST(ApplyLedgerAssignments, LongLedgersMoveWhatOnePassOverTheRowsMoves) {
+  const std::size_t rows = ROWS_WORTH_THREADS * 2 + 17;
+  Cells customers;
+  Cells refs;
+  Cells contracts;
+  for (std::size_t r = 0; r < rows; ++r) {
+    customers.push_back(r % 3 == 0 ? I(static_cast<std::int64_t>(1000 + r % 97))
+                                   : T(numbered(" ", 1000 + r % 97, " ")));
+    refs.push_back(r % 11 == 0 ? N : T(numbered("R", r % 53)));
+    contracts.push_back(T("K0"));
+  }
+  const Table ledger = make_table({{"customer_id", customers},
+                                   {"reference_no.", refs},
+                                   {"contract_id", contracts},
+                                   {"contract_name", contracts}});
+  AssignmentMap assignments;
+  for (int k = 0; k < 40; ++k) {
+    const std::string customer = std::to_string(1000 + (k * 7) % 97);
+    const std::string ref = k % 5 == 0 ? "Missing Info" : numbered("R", (k * 13) % 53);
+    assignments[{ref, customer}] = ContractPair{numbered("K", k + 1), "moved"};
+  }
+  const Table moved = apply_ledger_assignments(ledger, assignments);
+  const Cells norm_customers = _norm(customers, "Missing ID");
+  const Cells norm_refs = _norm(refs, "Missing Info");
+  for (std::size_t r = 0; r < rows; ++r) {
+    const auto it = assignments.find(
+        {std::string(norm_refs[r].as_text()), std::string(norm_customers[r].as_text())});
+    const std::string expected = it == assignments.end() ? "K0" : it->second.contract_id;
+    ASSERT_EQ(moved.at(r, 2).as_text(), expected) << "row " << r;
+  }
 }
 
 }  // namespace

@@ -59,6 +59,34 @@ class RandomLedger {
     return t;
   }
 
+  // Postings that all sort plainly (of an account, dated, of a customer, named), each under a
+  // reference of its own: as many sorted postings and pivot rows as there are postings.
+  Table make_one_per_reference(std::size_t rows) {
+    const std::vector<Value> accounts{T("40101"), T("40101-200"), T("42001"), T("49100"),
+                                      Value::integer(40202)};
+    const std::vector<Value> customers{Value::integer(1001), T("1002"), T(" 1003 ")};
+    const std::vector<Value> names{T("Acme"), T("Bolt")};
+    const std::vector<Value> contracts{Value::integer(50001), T("50002"), T("")};
+    const std::vector<Value> dates{T("2024-01-15"), T("2024-02-01 10:00"), T("2024-03-31")};
+    Cells cols[8];
+    for (std::size_t r = 0; r < rows; ++r) {
+      cols[0].push_back(pick(accounts));
+      cols[1].push_back(Value::real(static_cast<double>(r % 997) - 400.25));
+      cols[2].push_back(pick(customers));
+      cols[3].push_back(pick(names));
+      cols[4].push_back(pick(contracts));
+      cols[5].push_back(pick(names));
+      cols[6].push_back(pick(dates));
+      cols[7].push_back(T("R-" + std::to_string(r)));
+    }
+    const char* column_names[8] = {"account",       "amount",       "customer_id",
+                                   "customer_name", "contract_id",  "contract_name",
+                                   "posting_date",  "reference_no."};
+    Table t;
+    for (int c = 0; c < 8; ++c) t.add_column(column_names[c], std::move(cols[c]));
+    return t;
+  }
+
   std::vector<std::string> accounts() {
     const std::vector<std::string> all{"40101", "40202", "42001", "44403", "43004", "49100",
                                        "99999"};
@@ -142,6 +170,19 @@ TEST(LedgerIndex, LargeLedgersTakeTheThreadedPaths) {
   expect_same_pivots(index, rows, random, 2);
   const Table changed = random.reassign(rows, 40);
   expect_same_pivots(index.with_rows(changed), changed, random, 2);
+}
+
+TEST(LedgerIndex, PostingsOfTheirOwnReferenceSplitTheSortAndThePivotSums) {
+  // Rows full of gaps leave the index fewer sorted postings and pivot rows than are worth
+  // splitting; a posting per reference gives it as many of both as there are postings, and the
+  // hundred over the threshold keep enough of them sorted when the assignment makes some borrow.
+  RandomLedger random(11);
+  const Table rows = random.make_one_per_reference(ROWS_WORTH_THREADS + 100);
+  const std::vector<std::string> all{"40101", "40202", "42001", "49100"};
+  const LedgerIndex index(rows);
+  EXPECT_TRUE(index.pivot(all) == build_ledger_pivot(rows, all));
+  const Table changed = random.reassign(rows, 40);
+  EXPECT_TRUE(index.with_rows(changed).pivot(all) == build_ledger_pivot(changed, all));
 }
 
 TEST(LedgerIndex, TablesItCannotIndexArePivotedPlainly) {

@@ -37,7 +37,26 @@ TEST(MonthLabels, ReadsEachLayoutOnItsOwn) {
       {"15/01/2024", "<none>"},  // day first is not a US date
       {"2024-01-15 25:00:00", "<none>"},
       {"2024-01-15x", "<none>"},
-      {"2024-01", "<none>"},
+      {"2024-01", "2024-01"},
+      {"2024-1", "2024-01"},
+      {"2026-1-5", "2026-01"},
+      {"2026-01-5 08:00", "2026-01"},
+      {"2026-01-01T00:00:00Z", "2026-01"},
+      {"2026-01-01T00:00:00.000+02:00", "2026-01"},
+      {"2025-12-31T23:30:00-0500", "2025-12"},  // the month as written, not moved by the zone
+      {"2026-01-01T00:30+01:00", "2026-01"},
+      {"2026-01-01 00:00:00Z", "2026-01"},
+      {"2026-01-01Z", "<none>"},
+      {"2026-01-01T00:00:00+24:00", "<none>"},
+      {"2026-01-01T00:00:00+02:60", "<none>"},
+      {"2026-01-01T00:00:00+2", "<none>"},
+      {"2026-01-01T00:00:00 +02:00", "<none>"},
+      {"2024/01/15T10:30Z", "<none>"},
+      {"01/15/2024 10:30Z", "<none>"},
+      {"2024-13", "<none>"},
+      {"2024-123", "<none>"},
+      {"2024-01-", "<none>"},
+      {"2024--01", "<none>"},
       {"Jan 15 2024", "<none>"},
       {"", "<none>"},
       {"   ", "<none>"},
@@ -56,6 +75,11 @@ TEST(MonthLabels, FirstValuePicksTheLayoutForTheColumn) {
 
   const Cells us = month_labels({T("3/2/2024"), T("12/31/2024"), T("2024-01-15")});
   EXPECT_EQ(us, (Cells{T("2024-03"), T("2024-12"), N}));
+
+  // Every ISO form is one layout: timestamps, unpadded dates and year-month alone mix freely.
+  const Cells iso = month_labels({T("2026-01-01T00:00:00Z"), T("2026-2-5"), T("2026-03"),
+                                  T("2026-04-01 10:00"), T("04/02/2026")});
+  EXPECT_EQ(iso, (Cells{T("2026-01"), T("2026-02"), T("2026-03"), T("2026-04"), N}));
 }
 
 TEST(MonthLabels, UnrecognisedFirstValueReadsEachValueByItself) {

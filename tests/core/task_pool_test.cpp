@@ -1,10 +1,12 @@
 #include "core/task_pool.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
 #include <numeric>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -54,6 +56,28 @@ TEST(RunSideBySide, WritesOfTasksAreSeenAfterwardsAndNestedWorkShareThePool) {
   run_side_by_side(std::span<const Task>());
 }
 
+TEST(RunSideBySide, KeepsToTheCpusTheProcessMayUseAndWarnsOfNothing) {
+  // oneTBB gives the process no more workers than the CPUs it may run on, and says so on
+  // standard error when a pool asks for more. Meaningful in a process of its own, before the pool
+  // exists, as CTest runs every test.
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  if (CPU_COUNT(&allowed) < 3) GTEST_SKIP() << "needs three CPUs to leave one out";
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&two) < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) CPU_SET(cpu, &two);
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+  std::atomic<int> ran{0};
+  testing::internal::CaptureStderr();
+  run_side_by_side({[&ran] { ++ran; }, [&ran] { ++ran; }});
+  const std::string warnings = testing::internal::GetCapturedStderr();
+  sched_setaffinity(0, sizeof allowed, &allowed);
+  EXPECT_EQ(warnings, "");
+  EXPECT_EQ(ran.load(), 2);
+}
+
 TEST(RunSideBySideIfLarge, SmallWorkRunsInOrderAndStopsAtItsFirstFailure) {
   std::vector<int> order;
   const std::vector<Task> tasks{[&order] { order.push_back(1); },
@@ -88,6 +112,24 @@ TEST(StartOnPool, GivesTheResultOrThrowsTheFailure) {
     });
   }
   EXPECT_TRUE(done.load());
+}
+
+}  // namespace
+}  // namespace corvanta
+
+namespace corvanta {
+namespace {
+
+TEST(SortSideBySide, SortsSmallAndLargeListsAsOneSortDoes) {
+  std::mt19937 random(3);
+  for (const std::size_t size : {std::size_t{0}, std::size_t{9}, ROWS_WORTH_THREADS * 3 + 7}) {
+    std::vector<int> items(size);
+    for (int& item : items) item = static_cast<int>(random() % 1000);
+    std::vector<int> expected = items;
+    std::sort(expected.begin(), expected.end());
+    sort_side_by_side(items, std::less<>());
+    EXPECT_EQ(items, expected) << size;
+  }
 }
 
 }  // namespace

@@ -201,7 +201,8 @@ class Comparison {
     const std::string new_failure = failure_of([&] { new_way(new_file); });
     EXPECT_EQ(new_failure, old_failure) << what;
     failures_ += old_failure.empty() ? 0 : 1;
-    if (std::filesystem::exists(old_file) || std::filesystem::exists(new_file)) {
+    EXPECT_EQ(std::filesystem::exists(new_file), std::filesystem::exists(old_file)) << what;
+    if (std::filesystem::exists(old_file) && std::filesystem::exists(new_file)) {
       files_.push_back(old_file);
       files_.push_back(new_file);
       whats_.push_back(std::move(what));
@@ -326,7 +327,12 @@ TEST(ExportReference, WholeWorkbooksOnRandomInputsEqualTheOldWay) {
     comparison.add(
         numbered("seed ", seed),
         [&](const std::filesystem::path& file) {
-          testing::export_workbook_the_old_way(inputs, file);
+          // A failed export removes the file it created; only the failure is left to compare.
+          const std::string failure =
+              failure_of([&] { testing::export_workbook_the_old_way(inputs, file); });
+          if (failure.empty()) return;
+          std::filesystem::remove(file);
+          throw ExportError(failure);
         },
         [&](const std::filesystem::path& file) { export_workbook(inputs, file); });
   }

@@ -105,7 +105,7 @@ void write_sheets(Workbook& workbook, const ExportInputs& inputs) {
   for (const auto& [name, backlog] : backlogs) {
     if (backlog == nullptr || backlog->empty()) continue;
     const Table prepared = prepare_backlog_table(*backlog);
-    write_grouped_sheet_the_old_way(workbook, name, &prepared, backlog_summary);
+    write_grouped_sheet_the_old_way(workbook, name, &prepared, _backlog_summary);
   }
 }
 

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "analytics/table_builders.h"
+#include "export/backlog_sheet.h"
 #include "export/workbook_reader.h"
 #include "support/temp_dir.h"
 
@@ -228,6 +230,17 @@ TEST(ExportWorkbook, BacklogRemainingBalanceRunsThroughTheContractsMonths) {
   EXPECT_TRUE(sheet.row(5).hidden);
 }
 
+// A summary row shows the group's outstanding amount, not a sum of running balances.
+TEST(BacklogSummary, IsTheScheduledAndBilledSumsAndTheirDifference) {
+  const Table group = make_table({{"scheduled_amount", {I(100), R(100.5)}},
+                                  {"billed_amount", {I(100), R(50)}},
+                                  {"remaining_balance", {R(100), R(50.5)}}});
+  EXPECT_EQ(_backlog_summary(group, {}),
+            (std::map<std::string, Value>{{"scheduled_amount", R(200.5)},
+                                          {"billed_amount", R(150)},
+                                          {"remaining_balance", R(50.5)}}));
+}
+
 TEST(ExportWorkbook, AFileThatCannotBeCreatedIsAnError) {
   const testing::TempDir dir;
   std::filesystem::create_directory(dir.path() / "taken.xlsx");
@@ -252,34 +265,43 @@ TEST(ExportWorkbook, AFileThatCannotBeCreatedIsAnError) {
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "taken.xlsx"));
 }
 
-TEST(ExportWorkbook, AFailedStartWritesThePivotSheetsEmptyAndReportsTheFailure) {
+// A failure after the workbook was begun (the window never loaded its ledger; a text too long
+// for a cell in the last sheet) leaves no file behind, and says so on standard error.
+TEST(ExportWorkbook, AFailedExportRemovesTheFileItCreated) {
   const testing::TempDir dir;
-  const auto file = dir.path() / "failed_start.xlsx";
-  ExportInputs inputs;
-  inputs.visible_months = {};
-  EXPECT_THROW(export_workbook(inputs, file), ExportError);
-  const XlsxWorkbook book = testing::read_workbook(file);
-  EXPECT_EQ(book.sheet_names(),
-            (std::vector<std::string>{"Contracts", "Ledger_Actuals", "Ledger_MoM_Changes"}));
-  for (const XlsxSheet& sheet : book.sheets) EXPECT_TRUE(sheet.rows.empty()) << sheet.name;
+  Window too_long;
+  too_long.backlog_recurring = backlog({"2024-01"}, {5}, {5});
+  too_long.backlog_recurring.set_column("customer_name", {T(std::string(40000, 'x'))});
+  struct Case {
+    std::string name;
+    ExportInputs inputs;
+    std::string failure;
+  };
+  for (const Case& c : {Case{"failed start", ExportInputs{}, "never loaded"},
+                        Case{"failing sheet", too_long.inputs(), "sheet 'Backlog_Recurring_PS'"}}) {
+    SCOPED_TRACE(c.name);
+    const auto file = dir.path() / (c.name + ".xlsx");
+    ::testing::internal::CaptureStderr();
+    try {
+      export_workbook(c.inputs, file);
+      ADD_FAILURE() << "reported success";
+    } catch (const ExportError& error) {
+      EXPECT_THAT(error.what(), HasSubstr(c.failure));
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Export failed: removed the incomplete workbook " + file.string() + "\n");
+    EXPECT_FALSE(std::filesystem::exists(file));
+  }
 }
 
-TEST(ExportWorkbook, AFailingSheetKeepsTheSheetsWrittenBeforeIt) {
+TEST(ExportWorkbook, AFailedExportNeverRemovesAFileThatWasThereBefore) {
   const testing::TempDir dir;
-  const auto file = dir.path() / "partial.xlsx";
-  Window window;
-  window.backlog_recurring = backlog({"2024-01"}, {5}, {5});
-  window.backlog_recurring.set_column("customer_name", {T(std::string(40000, 'x'))});
-  try {
-    export_workbook(window.inputs(), file);
-    ADD_FAILURE() << "reported success";
-  } catch (const ExportError& error) {
-    EXPECT_THAT(error.what(), HasSubstr("sheet 'Backlog_Recurring_PS'"));
-  }
-  EXPECT_EQ(
-      testing::read_workbook(file).sheet_names(),
-      (std::vector<std::string>{"Contracts", "Ledger_Actuals", "Ledger_MoM_Changes", "MRR_Summary",
-                                "Backlog_General_PS", "Backlog_Recurring_PS"}));
+  const auto file = dir.path() / "there_before.xlsx";
+  dir.write("there_before.xlsx", "not ours");
+  ::testing::internal::CaptureStderr();
+  EXPECT_THROW(export_workbook(ExportInputs{}, file), ExportError);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(std::filesystem::exists(file));
 }
 
 TEST(ExportFileName, StampsTheLocalTimeAndNeverReusesAName) {

@@ -183,7 +183,7 @@ TEST(GroupedSheet, SummaryFunctionKeysOutsideTheValueColumnsAreIgnored) {
 TEST(GroupedSheet, DefaultSummaryGivenExplicitlyWritesTheSameSheet) {
   const Table df = two_customers();
   const XlsxSheet implicit = write_and_read(&df);
-  const XlsxSheet explicit_default = write_and_read(&df, default_summary);
+  const XlsxSheet explicit_default = write_and_read(&df, _default_summary);
   ASSERT_EQ(implicit.rows.size(), explicit_default.rows.size());
   for (std::size_t r = 1; r <= implicit.rows.size(); ++r) {
     EXPECT_EQ(implicit.row(r).cells, explicit_default.row(r).cells) << "sheet row " << r;

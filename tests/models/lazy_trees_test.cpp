@@ -193,8 +193,8 @@ TEST(TreeOfRows, AnswersAsTheTreeOfTheFilteredTable) {
         for (const MonthLabel& highlight : highlights) {
           for (const TreeOptions& options : all_options) {
             auto plain = build_qt_model(filtered(pivot, visible, rows), highlight, visible, options);
-            auto direct = build_qt_model_of_rows(pivot, layouts.layout_of(pivot).get(), rows,
-                                                 highlight, visible, options);
+            auto direct = make_tree_model(prepare_tree_of_rows(
+                pivot, layouts.layout_of(pivot).get(), rows, highlight, visible, options));
             Answers expected;
             Answers got;
             walk_in_order(*plain, {}, {}, expected);

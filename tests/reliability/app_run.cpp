@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QString>
 #include <QtGlobal>
 #include <algorithm>
@@ -74,6 +75,36 @@ std::vector<std::string> data_lines(const std::vector<std::string>& out) {
     return line.starts_with("--- [") || line.starts_with("Data Load Error: ");
   });
   return lines;
+}
+
+namespace {
+
+// A frame as glibc writes it: "module(function+offset)[address]", or the address alone.
+bool is_frame_line(const std::string& line) {
+  static const QRegularExpression frame(QStringLiteral(R"(^(.*\(.*\))?\[0x[0-9a-f]+\]$)"));
+  return frame.match(QString::fromStdString(line)).hasMatch();
+}
+
+bool is_trace_header(const std::string& line) { return line.starts_with("Stack trace"); }
+
+}  // namespace
+
+std::vector<std::string> without_stack_traces(const std::vector<std::string>& err) {
+  std::vector<std::string> lines;
+  std::copy_if(err.begin(), err.end(), std::back_inserter(lines), [](const std::string& line) {
+    return !is_trace_header(line) && !is_frame_line(line);
+  });
+  return lines;
+}
+
+bool each_failure_has_a_trace(const std::vector<std::string>& err) {
+  for (std::size_t i = 0; i < err.size(); ++i) {
+    if (!err[i].starts_with("Failure in ")) continue;
+    if (i + 2 >= err.size() || !is_trace_header(err[i + 1]) || !is_frame_line(err[i + 2])) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool any_line_has(const std::vector<std::string>& lines, const std::string& text) {

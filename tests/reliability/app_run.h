@@ -36,6 +36,12 @@ using WindowAct = std::function<void(MainWindow&)>;
 // without the timing lines.
 [[nodiscard]] std::vector<std::string> data_lines(const std::vector<std::string>& out);
 
+// Standard error without the stack traces printed under its failure lines.
+[[nodiscard]] std::vector<std::string> without_stack_traces(const std::vector<std::string>& err);
+
+// Every "Failure in ..." line of `err` is followed by a stack trace header and at least one frame.
+[[nodiscard]] bool each_failure_has_a_trace(const std::vector<std::string>& err);
+
 // True when some line of `lines` contains `text`.
 [[nodiscard]] bool any_line_has(const std::vector<std::string>& lines, const std::string& text);
 

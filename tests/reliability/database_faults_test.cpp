@@ -99,9 +99,12 @@ TEST_P(UnusableStore, StartSaysWhyOpensTheWindowAndWritesNothing) {
   EXPECT_TRUE(run.cursor_restored);
   EXPECT_TRUE(run.qt_warnings.isEmpty()) << run.qt_warnings.join('\n').toStdString();
   EXPECT_EQ(data_lines(run.out), c.lines);
-  // The failure of the start is described once on standard error; the switch added nothing.
-  ASSERT_EQ(run.err.size(), 1U);
-  EXPECT_TRUE(run.err[0].starts_with("Failure in initial_load: ")) << run.err[0];
+  // The failure of the start is described once on standard error, with its stack; the switch
+  // added nothing.
+  const std::vector<std::string> failures = without_stack_traces(run.err);
+  ASSERT_EQ(failures.size(), 1U);
+  EXPECT_TRUE(failures[0].starts_with("Failure in initial_load: ")) << failures[0];
+  EXPECT_TRUE(each_failure_has_a_trace(run.err));
   if (!c.untouched.empty()) {
     EXPECT_EQ(file_bytes(dir.path() / c.untouched), before) << "the start wrote over it";
   }
@@ -148,13 +151,13 @@ TEST_F(FaultTest, StoresFailingUnderALockChangeNothingAndLoseNothing) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   });
   EXPECT_TRUE(run.cursor_restored);
-  ASSERT_EQ(run.err.size(), 3U);
-  EXPECT_EQ(run.err[0],
-            "Failure in on_category_clicked: corvanta::DatabaseError: database is locked");
-  EXPECT_EQ(run.err[1],
-            "Failure in on_category_clicked: corvanta::DatabaseError: database is locked");
-  EXPECT_EQ(run.err[2],
-            "Failure in on_ledger_ref_double_clicked: corvanta::DatabaseError: database is locked");
+  EXPECT_EQ(without_stack_traces(run.err),
+            (std::vector<std::string>{
+                "Failure in on_category_clicked: corvanta::DatabaseError: database is locked",
+                "Failure in on_category_clicked: corvanta::DatabaseError: database is locked",
+                "Failure in on_ledger_ref_double_clicked: corvanta::DatabaseError: database is "
+                "locked"}));
+  EXPECT_TRUE(each_failure_has_a_trace(run.err));
   expect_both_stored();
   expect_next_start_shows_both();
 }
@@ -172,13 +175,13 @@ TEST_F(FaultTest, DatabaseRemovedUnderTheRunningWindow) {
     EXPECT_TRUE(window.ledger_assignments.contains(STORED_ASSIGNMENT));
     EXPECT_TRUE(ledger_line(ledger_ms(window), ACME, R9).has_value());
   });
-  ASSERT_EQ(run.err.size(), 2U);
-  EXPECT_EQ(run.err[0],
-            "Failure in on_category_clicked: corvanta::DatabaseError: no such table: "
-            "category_overrides");
-  EXPECT_EQ(run.err[1],
-            "Failure in on_ledger_ref_double_clicked: corvanta::DatabaseError: no such table: "
-            "ledger_assignments");
+  EXPECT_EQ(without_stack_traces(run.err),
+            (std::vector<std::string>{
+                "Failure in on_category_clicked: corvanta::DatabaseError: no such table: "
+                "category_overrides",
+                "Failure in on_ledger_ref_double_clicked: corvanta::DatabaseError: no such table: "
+                "ledger_assignments"}));
+  EXPECT_TRUE(each_failure_has_a_trace(run.err));
 
   const AppRun next = run_app(dir.path());
   const std::vector<std::string> lines = data_lines(next.out);
@@ -188,26 +191,52 @@ TEST_F(FaultTest, DatabaseRemovedUnderTheRunningWindow) {
   EXPECT_FALSE(any_line_has(next.out, "Data Load Error"));
 }
 
-// A stored category the program cannot read makes the recomputation after an assignment fail:
-// the assignment is stored all the same, the failure is reported, the wait cursor comes back.
-TEST_F(FaultTest, RecomputationFailingAfterTheStoreKeepsTheDecision) {
+// Stored overrides whose category the program cannot read: each is skipped and named, at the
+// start and again by the recomputation after an assignment, while the readable override, the
+// assignment and every view are there; the unreadable rows stay stored as they were.
+TEST_F(FaultTest, UnreadableStoredOverridesAreSkippedAndEverythingElseLoads) {
   store_both_decisions();
-  const AppRun run = run_app(dir.path(), [this](MainWindow& window) {
-    execute_sql(db_file(),
-                "INSERT INTO category_overrides VALUES ('C2', 'K3', '2024-03', 'many', '')");
+  execute_sql(db_file(),
+              "INSERT INTO category_overrides VALUES ('C2', 'K3', '2024-03', 'many', ''), "
+              "('C2', 'K3', '2024-02', 3.7, ''), ('C1', 'K2', '2024-02', NULL, ''), "
+              "('C1', 'K1', '2024-03', 4294967296, '')");
+  const std::vector<std::string> skipped{
+      "Skipped a row of category_overrides (customer_id 'C2', contract_id 'K3', month "
+      "'2024-03'): its category 'many' is not an integer",
+      "Skipped a row of category_overrides (customer_id 'C2', contract_id 'K3', month "
+      "'2024-02'): its category '3.7' is not an integer",
+      "Skipped a row of category_overrides (customer_id 'C1', contract_id 'K2', month "
+      "'2024-02'): its category NULL is not an integer",
+      "Skipped a row of category_overrides (customer_id 'C1', contract_id 'K1', month "
+      "'2024-03'): its category '4294967296' is not an integer"};
+  const AppRun run = run_app(dir.path(), [](MainWindow& window) {
+    ASSERT_NE(ledger_ms(window).model(), nullptr) << "the ledger tree was not built";
+    ASSERT_NE(window.tree_summary->model(), nullptr) << "the summary was not built";
+    EXPECT_EQ(window.manual_override_keys, OverrideKeySet{STORED_OVERRIDE});
+    EXPECT_EQ(window.category_map.code({"C1", "K1"}, "2024-02"), CHOSEN_CODE);
+    const auto line = ledger_line(ledger_ms(window), ACME, R9);
+    ASSERT_TRUE(line.has_value());
+    EXPECT_EQ(contract_of(*line), QStringLiteral("K2 - Acme Cloud"));
+    EXPECT_GT(window.tree_summary->model()->rowCount(), 1);
+
     EXPECT_TRUE(clear_assignment(window, ACME, R9));
     EXPECT_FALSE(window.ledger_assignments.contains(STORED_ASSIGNMENT));
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(window.category_map.code({"C1", "K1"}, "2024-02"), CHOSEN_CODE);
+    const auto moved_back = ledger_line(ledger_ms(window), ACME, R9);
+    ASSERT_TRUE(moved_back.has_value());
+    EXPECT_EQ(contract_of(*moved_back), QStringLiteral("K1 - Acme MS"));
   });
   EXPECT_TRUE(run.cursor_restored);
-  ASSERT_EQ(run.err.size(), 1U);
-  EXPECT_EQ(run.err[0],
-            "Failure in on_ledger_ref_double_clicked: corvanta::DatabaseError: stored category "
-            "'many' in category_overrides is not an integer");
+  EXPECT_FALSE(any_line_has(run.out, "Data Load Error"));
+  EXPECT_TRUE(any_line_has(run.out, "--- [CHECK] Loaded 1 manual category override(s). ---"));
+  std::vector<std::string> twice = skipped;
+  twice.insert(twice.end(), skipped.begin(), skipped.end());
+  EXPECT_EQ(run.err, twice);
   const auto state = read_stored_state(db_file());
   ASSERT_TRUE(state.has_value());
   EXPECT_TRUE(state->assignments.empty());
-  EXPECT_EQ(state->overrides.size(), 2U);
+  EXPECT_EQ(state->overrides.size(), 5U);
+  EXPECT_EQ(state->overrides.at("C2|K3|2024-03"), "many");
 }
 
 // Contract lines enough that the first build is still writing them, its second table, when the

@@ -1,11 +1,15 @@
 // The export when its folder is gone or its file name is taken: a clear message box either way,
 // nothing in the way overwritten, and the window goes on working.
 
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,10 +62,91 @@ TEST_F(FaultTest, RemovedWorkingFolderFailsTheExportWithAMessage) {
       << "the message says why";
   EXPECT_TRUE(refreshed_after);
   EXPECT_TRUE(run.cursor_restored);
-  EXPECT_EQ(run.err, std::vector<std::string>{"Failure in on_category_clicked: "
-                                              "corvanta::DatabaseError: unable to open database "
-                                              "file: data_source/mrr_data.db"});
+  EXPECT_EQ(without_stack_traces(run.err),
+            std::vector<std::string>{"Failure in on_category_clicked: "
+                                     "corvanta::DatabaseError: unable to open database "
+                                     "file: data_source/mrr_data.db"});
+  EXPECT_TRUE(each_failure_has_a_trace(run.err));
   EXPECT_TRUE(run.qt_warnings.isEmpty()) << run.qt_warnings.join('\n').toStdString();
+}
+
+// The names in the working folder that look like an export.
+std::vector<std::string> exports_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("MRR_Export_")) names.push_back(name);
+  }
+  return names;
+}
+
+// Lowers the process's file-size limit, as a disk that fills does, until destroyed; writes past
+// it fail (SIGXFSZ ignored) instead of ending the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit lowered = previous_;
+    lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previous_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit previous_{};
+  void (*previous_handler_)(int) = SIG_DFL;
+};
+
+// A failure after the workbook file was begun: a figure Excel cannot store (two amounts of
+// 1e308 in one month), or a disk that fills while the workbook is saved. The box says why, in
+// its own words, and no file that looks like an export is left.
+TEST_F(FaultTest, FailedExportLeavesNoWorkbook) {
+  struct Case {
+    std::string name;
+    std::function<void()> arrange;
+    std::function<std::optional<ExportBox>(MainWindow&)> gesture;
+    std::string reason;  // part of the box's text
+  };
+  const std::vector<Case> cases{
+      {"figure Excel cannot store",
+       [this] {
+         dir.write("data_source/contracts.csv",
+                   std::string(HANDLER_CONTRACTS_CSV) +
+                       "C3,Gamma,K5,Gamma MS,1,M100,Managed service,2024-02-01,1e308,Active,\n"
+                       "C3,Gamma,K5,Gamma MS,1,M100,Managed service,2024-02-01,1e308,Active,\n");
+       },
+       [](MainWindow& window) { return export_from(window); },
+       "of sheet 'Contracts' holds a value that is not a finite number (inf)"},
+      {"disk full", [] {},
+       [](MainWindow& window) {
+         const FileSizeLimit full(4096);
+         return export_from(window);
+       },
+       "Cannot save "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_handler_inputs(dir);
+    fs::remove(db_file());
+    c.arrange();
+    std::optional<ExportBox> box;
+    const AppRun run = run_app(dir.path(), [&](MainWindow& window) { box = c.gesture(window); });
+    ASSERT_TRUE(box.has_value()) << "no message box";
+    EXPECT_EQ(box->title, QStringLiteral("Export Failed"));
+    EXPECT_TRUE(box->text.startsWith(QStringLiteral("An error occurred while exporting:\n")));
+    EXPECT_TRUE(box->text.contains(QString::fromStdString(c.reason))) << box->text.toStdString();
+    EXPECT_EQ(exports_in(dir.path()), std::vector<std::string>{});
+    // The workbook library says what went wrong in its own lines first.
+    EXPECT_EQ(
+        run.err.empty() ? "" : run.err.back(),
+        "Export failed: removed the incomplete workbook " + (dir.path() / EXPORT_NAME).string());
+  }
 }
 
 class NameInTheWay : public FaultTest, public ::testing::WithParamInterface<bool> {};

@@ -3,12 +3,20 @@
 // next start, once the file is put right, from building cleanly.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QCheckBox>
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "reliability/child_process.h"
 #include "reliability/reliability_fixture.h"
 
 namespace corvanta::testing {
@@ -200,9 +208,10 @@ TEST_P(InputFaults, FirstStartSaysWhatHappenedAndTheWindowOpens) {
   EXPECT_TRUE(run.qt_warnings.isEmpty()) << run.qt_warnings.join('\n').toStdString();
   EXPECT_EQ(data_lines(run.out), c.lines);
   const bool built = c.ledger_rows >= 0;
-  // A failed load is described on standard error; nothing else is.
+  // A failed load is described on standard error, with its stack; nothing else is.
   EXPECT_EQ(any_line_has(run.err, "initial_load"), !built);
-  EXPECT_EQ(run.err.size(), built ? 0U : 1U);
+  EXPECT_EQ(without_stack_traces(run.err).size(), built ? 0U : 1U);
+  EXPECT_TRUE(each_failure_has_a_trace(run.err));
 
   const auto state = read_stored_state(dir.path() / DB_FILE);
   ASSERT_TRUE(state.has_value());
@@ -228,7 +237,8 @@ TEST_P(InputFaults, FirstStartSaysWhatHappenedAndTheWindowOpens) {
   EXPECT_EQ(rebuilt->rows("ledger"), FIXTURE_LEDGER_ROWS);
 }
 
-std::string case_name(const ::testing::TestParamInfo<InputCase>& param) {
+template <typename Case>
+std::string case_name(const ::testing::TestParamInfo<Case>& param) {
   std::string name;
   for (char ch : param.param.name) {
     if (std::isalnum(static_cast<unsigned char>(ch))) name.push_back(ch);
@@ -236,7 +246,127 @@ std::string case_name(const ::testing::TestParamInfo<InputCase>& param) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, InputFaults, ::testing::ValuesIn(input_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Files, InputFaults, ::testing::ValuesIn(input_cases()),
+                         case_name<InputCase>);
+
+// Something at an input path that is not a file: a pipe (whose opening would wait for a writer
+// for ever), a socket or a device.
+enum class NotAFile { Pipe, Socket, Device };
+
+struct NotAFileCase {
+  std::string name;
+  std::string file;
+  NotAFile kind;
+  std::vector<std::string> lines;  // data lines of the first start
+  std::string kept_out;            // the table the start must not have built
+};
+
+void PrintTo(const NotAFileCase& c, std::ostream* os) { *os << c.name; }
+
+void put_in_place(const std::filesystem::path& path, NotAFile kind) {
+  std::filesystem::remove(path);
+  switch (kind) {
+    case NotAFile::Pipe:
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+      break;
+    case NotAFile::Socket: {
+      const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      ASSERT_GE(fd, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      const std::string name = path.string();
+      ASSERT_LT(name.size(), sizeof address.sun_path);
+      name.copy(address.sun_path, name.size());
+      EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+      close(fd);
+      break;
+    }
+    case NotAFile::Device:
+      std::filesystem::create_symlink("/dev/zero", path);
+      break;
+  }
+}
+
+std::vector<NotAFileCase> not_a_file_cases() {
+  const auto build_failed = [](const std::string& file) {
+    return failed_build_lines(file + ": is not a regular file");
+  };
+  const std::string billing = "data_source/contractsbilling.csv";
+  return {
+      {"pipe as ledger", "data_source/ledger.csv", NotAFile::Pipe,
+       build_failed("data_source/ledger.csv"), "ledger"},
+      {"pipe as contracts", "data_source/contracts.csv", NotAFile::Pipe,
+       build_failed("data_source/contracts.csv"), "contracts"},
+      {"pipe as billing",
+       billing,
+       NotAFile::Pipe,
+       {NOT_FOUND, INITIALISED, LOADING_BILLING,
+        "--- [ERROR] Billing data load failed: " + billing + ": is not a regular file ---",
+        "--- [WARN] Could not read contracts_billing table: no such table: contracts_billing ---",
+        pipeline_lines(FIXTURE_PAIRS)[0], pipeline_lines(FIXTURE_PAIRS)[1],
+        pipeline_lines(FIXTURE_PAIRS)[2]},
+       "contracts_billing"},
+      {"socket as ledger", "data_source/ledger.csv", NotAFile::Socket,
+       build_failed("data_source/ledger.csv"), "ledger"},
+      {"device as contracts", "data_source/contracts.csv", NotAFile::Device,
+       build_failed("data_source/contracts.csv"), "contracts"},
+  };
+}
+
+class NotAFileInput : public ::testing::TestWithParam<NotAFileCase> {};
+
+// The real program, as a child with a time limit: the start refuses the path with the failure
+// line that names it, the window opens, and nothing of that file is kept.
+TEST_P(NotAFileInput, IsRefusedAndTheWindowOpens) {
+  const NotAFileCase& c = GetParam();
+  const TempDir dir;
+  write_handler_inputs(dir);
+  put_in_place(dir.path() / c.file, c.kind);
+
+  ChildProcess program(CORVANTA_PROGRAM, {}, dir.path());
+  const bool window_opened = program.wait_until(
+      [&] { return any_line_has(program.out_lines(), "[timing] first event-loop tick"); },
+      std::chrono::seconds(60));
+  program.kill_now();
+  ASSERT_TRUE(window_opened) << "the start did not reach the window";
+  EXPECT_EQ(data_lines(program.out_lines()), c.lines);
+  const auto state = read_stored_state(dir.path() / DB_FILE);
+  ASSERT_TRUE(state.has_value());
+  EXPECT_FALSE(state->has_table(c.kept_out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, NotAFileInput, ::testing::ValuesIn(not_a_file_cases()),
+                         case_name<NotAFileCase>);
+
+// The real program without input files: under the data-load failure's line on standard error
+// comes the stack where the failure was raised, its functions named, down to the pipeline.
+TEST(ProgramWithoutInputs, FailedLoadPrintsTheStackWhereItWasRaised) {
+  const TempDir dir;
+  ChildProcess program(CORVANTA_PROGRAM, {}, dir.path());
+  const bool window_opened = program.wait_until(
+      [&] { return any_line_has(program.out_lines(), "[timing] first event-loop tick"); },
+      std::chrono::seconds(60));
+  program.kill_now();
+  ASSERT_TRUE(window_opened);
+  const std::vector<std::string> err = program.err_lines();
+  const auto failure = std::find(err.begin(), err.end(),
+                                 "Failure in initial_load: corvanta::DatabaseError: no such "
+                                 "table: ledger");
+  ASSERT_NE(failure, err.end());
+  ASSERT_GE(std::distance(failure, err.end()), 4);
+  EXPECT_EQ(*(failure + 1), "Stack trace (where it was raised):");
+  // The statement that failed, then the pipeline that ran it.
+  const auto frame_of = [&](const std::string& name) {
+    return std::find_if(failure + 2, err.end(), [&](const std::string& line) {
+      return line.find(name) != std::string::npos;
+    });
+  };
+  const auto prepare = frame_of("Connection7prepare");
+  const auto pipeline = frame_of("MainWindow12initial_load");
+  EXPECT_NE(prepare, err.end());
+  EXPECT_NE(pipeline, err.end());
+  EXPECT_LT(prepare, pipeline);
+}
 
 }  // namespace
 }  // namespace corvanta::testing

@@ -137,13 +137,30 @@ TEST_F(Decisions, LoadsTakeTheTextFormOfWhatAnotherWriterStored) {
   EXPECT_EQ(load_ledger_assignments(), (AssignmentMap{{{"7", "1001"}, {"", ""}}}));
 }
 
-TEST_F(Decisions, CategoryThatIsNotAnIntegerFailsTheLoad) {
-  for (const char* bad : {"'abc'", "NULL", "2.5"}) {
-    SCOPED_TRACE(bad);
+// A row whose category is not an integer is skipped and named; the others load, and the row
+// itself stays stored.
+TEST_F(Decisions, UnreadableCategoryIsSkippedNamedAndKept) {
+  struct Case {
+    const char* stored;  // SQL literal
+    const char* named;   // how standard error shows it
+  };
+  for (const Case& c : {Case{"'abc'", "'abc'"}, Case{"NULL", "NULL"}, Case{"3.7", "'3.7'"},
+                        Case{"4294967296", "'4294967296'"}}) {
+    SCOPED_TRACE(c.stored);
     execute("DELETE FROM category_overrides");
-    execute(std::string("INSERT INTO category_overrides VALUES ('1', '2', '2025-01', ") + bad +
-            ", NULL)");
-    EXPECT_THROW((void)load_category_overrides(), DatabaseError);
+    execute(std::string("INSERT INTO category_overrides VALUES ('1', '2', '2025-01', ") +
+            c.stored + ", NULL), ('1', '2', '2025-02', 21, NULL), ('3', '4', '2025-01', -2, NULL)");
+    ::testing::internal::CaptureStderr();
+    const CategoryMap loaded = load_category_overrides();
+    const std::string named = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(named, std::string("Skipped a row of category_overrides (customer_id '1', "
+                                 "contract_id '2', month '2025-01'): its category ") +
+                         c.named + " is not an integer\n");
+    CategoryMap expected;
+    expected.set({"1", "2"}, "2025-02", 21);
+    expected.set({"3", "4"}, "2025-01", -2);
+    EXPECT_EQ(loaded, expected);
+    EXPECT_EQ(query("SELECT COUNT(*) FROM category_overrides").at(0, 0), Value::integer(3));
   }
 }
 

@@ -2,6 +2,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
 
 #include "support/temp_dir.h"
 
@@ -110,6 +114,25 @@ TEST(ReadCsv, ReadsFilesAndRejectsFolders) {
   EXPECT_EQ(read_csv(dir.path() / "x.csv").rows(), 1U);
   EXPECT_THROW((void)read_csv(dir.path() / "missing.csv"), CsvError);
   EXPECT_THROW((void)read_csv(dir.path()), CsvError);
+}
+
+// Only a regular file is read, through a link too; a pipe or a device fails at once, unopened.
+TEST(ReadCsv, RefusesPipesAndDevices) {
+  testing::TempDir dir;
+  dir.write("x.csv", "a\n1\n");
+  std::filesystem::create_symlink(dir.path() / "x.csv", dir.path() / "link.csv");
+  EXPECT_EQ(read_csv(dir.path() / "link.csv").rows(), 1U);
+  ASSERT_EQ(mkfifo((dir.path() / "pipe.csv").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir.path() / "zero.csv");
+  for (const char* name : {"pipe.csv", "zero.csv"}) {
+    const std::filesystem::path path = dir.path() / name;
+    try {
+      (void)read_csv(path);
+      ADD_FAILURE() << name << " was read";
+    } catch (const CsvError& e) {
+      EXPECT_EQ(std::string(e.what()), path.string() + ": is not a regular file");
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace corvanta {
 namespace {
 
@@ -48,32 +51,6 @@ TEST(StableSortOrder, KeepsEqualRowsInPlace) {
   EXPECT_EQ(stable_sort_order(t, key), (std::vector<std::size_t>{1, 3, 0, 2}));
 }
 
-TEST(PivotSum, SumsPerKeyAndColumnWithZeroFill) {
-  Table t;
-  t.add_column("cust", {Value::text("B"), Value::text("A"), Value::text("B"), Value::text("A"),
-                        Value::text("C")});
-  const Cells month{Value::text("2024-02"), Value::text("2024-01"), Value::text("2024-02"),
-                    Value::null(), Value::null()};
-  const double amounts[] = {10.0, 5.0, 2.5, 100.0, 7.0};
-  const std::size_t key[] = {0};
-  const Table p = pivot_sum(t, key, month, amounts);
-  ASSERT_EQ(p.names(), (std::vector<std::string>{"cust", "2024-01", "2024-02"}));
-  ASSERT_EQ(p.rows(), 2U);  // C has only an undated row
-  EXPECT_EQ(p.at(0, 0), Value::text("A"));
-  EXPECT_EQ(p.at(0, 1), Value::real(5.0));
-  EXPECT_EQ(p.at(0, 2), Value::real(0.0));
-  EXPECT_EQ(p.at(1, 2), Value::real(12.5));
-}
-
-TEST(PivotSum, NoRowsGivesKeyColumnsOnly) {
-  Table t;
-  t.add_column("cust", Cells{});
-  const std::size_t key[] = {0};
-  const Table p = pivot_sum(t, key, Cells{}, {});
-  EXPECT_EQ(p.names(), std::vector<std::string>{"cust"});
-  EXPECT_EQ(p.rows(), 0U);
-}
-
 TEST(CompensatedSum, IsExactWhereNaiveSummingDrifts) {
   CompensatedSum s;
   for (int i = 0; i < 10; ++i) s.add(0.1);
@@ -83,6 +60,33 @@ TEST(CompensatedSum, IsExactWhereNaiveSummingDrifts) {
   big.add(1.0);
   big.add(-1e16);
   EXPECT_EQ(big.value(), 1.0);
+}
+
+// An overflowing sum is what plain addition gives; the correction term must not turn it into NaN.
+TEST(CompensatedSum, OverflowGivesThePlainSum) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::vector<double> addends;
+    double plain;  // NaN: not a number
+  };
+  for (const Case& c : std::vector<Case>{
+           {{1e308, 1e308}, kInf},
+           {{-1e308, -1e308}, -kInf},
+           {{1e308, 1e308, 5.0, -1e308}, kInf},
+           {{1.0, kInf}, kInf},
+           {{kInf, -1e308}, kInf},
+           {{1e308, 1e308, -kInf}, std::nan("")},
+           {{kInf, -kInf}, std::nan("")},
+           {{std::numeric_limits<double>::max(), -1.0, 0.5}, std::numeric_limits<double>::max()},
+       }) {
+    CompensatedSum s;
+    for (double x : c.addends) s.add(x);
+    if (std::isnan(c.plain)) {
+      EXPECT_TRUE(std::isnan(s.value())) << s.value();
+    } else {
+      EXPECT_EQ(s.value(), c.plain);
+    }
+  }
 }
 
 }  // namespace

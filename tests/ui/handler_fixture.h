@@ -31,6 +31,7 @@
 #include "models/roles.h"
 #include "store/connection.h"
 #include "store/paths.h"
+#include "support/model_search.h"
 #include "support/temp_dir.h"
 #include "ui/local_time.h"
 #include "ui/main_window.h"
@@ -92,21 +93,6 @@ inline std::tm fixture_now() {
   now.tm_mday = 15;
   now.tm_hour = 9;
   return now;
-}
-
-// The first index below `parent` (depth first, every column) for which `match` holds.
-inline std::optional<QModelIndex> find_index(const QAbstractItemModel& model,
-                                             const std::function<bool(const QModelIndex&)>& match,
-                                             const QModelIndex& parent = {}) {
-  for (int row = 0; row < model.rowCount(parent); ++row) {
-    for (int col = 0; col < model.columnCount(parent); ++col) {
-      const QModelIndex index = model.index(row, col, parent);
-      if (match(index)) return index;
-    }
-    const QModelIndex first = model.index(row, 0, parent);
-    if (auto found = find_index(model, match, first)) return found;
-  }
-  return std::nullopt;
 }
 
 inline QString role_string(const QModelIndex& index, int role) {

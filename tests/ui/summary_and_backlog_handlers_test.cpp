@@ -4,9 +4,14 @@
 
 #include <QCheckBox>
 #include <QChildEvent>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTextDocument>
+#include <QToolTip>
+#include <filesystem>
 
 #include "dialogs/drill_down_dialog.h"
 #include "ui/handler_fixture.h"
@@ -91,6 +96,58 @@ TEST_F(SummaryDrillDownTest, LabelColumnAndNetChangeRowOpenNothing) {
   for (const QModelIndex& cell : {add_on_row(), net, net.siblingAtColumn(FEB_COLUMN)}) {
     EXPECT_EQ(modal_opened_by([&] { double_click(summary(), cell); }), std::nullopt);
   }
+}
+
+// Ghost's names written as markup, in a window started afresh over them.
+class MarkupNamesDrillDownTest : public SummaryDrillDownTest {
+ protected:
+  MarkupNamesDrillDownTest() {
+    window.reset();
+    std::filesystem::remove(DB_PATH);
+    dir.write("data_source/ledger.csv",
+              QString::fromUtf8(HANDLER_LEDGER_CSV.data(), HANDLER_LEDGER_CSV.size())
+                  .replace(QStringLiteral(",Ghost,K9,Ghost MS,"),
+                           QStringLiteral(",<b>Ghost</b>,K9,<i>Ghost MS</i>,"))
+                  .toStdString());
+    window = open();
+  }
+};
+
+// What the tooltip over `index` shows: the tooltip is raised as a hovering user raises it, and
+// its label read the way a label reads its text (as rich text when it looks like markup).
+QString shown_tooltip(QTreeView& tree, const QModelIndex& index) {
+  const QPoint at = cell_centre(tree, index);
+  QHelpEvent hover(QEvent::ToolTip, at, tree.viewport()->mapToGlobal(at));
+  QApplication::sendEvent(tree.viewport(), &hover);
+  QString shown;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    const auto* label = qobject_cast<QLabel*>(widget);
+    if (label == nullptr || !label->inherits("QTipLabel") || !label->isVisible()) continue;
+    const bool rich = label->textFormat() == Qt::RichText ||
+                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    QTextDocument document;
+    if (rich) document.setHtml(label->text());
+    shown = rich ? document.toPlainText() : label->text();
+  }
+  QToolTip::hideText();
+  return shown;
+}
+
+TEST_F(MarkupNamesDrillDownTest, TooltipShowsTheNamesAsWritten) {
+  const QString written = QStringLiteral("<b>Ghost</b>  /  <i>Ghost MS</i>");
+  constexpr int MAR_COLUMN = 3;
+  QString row_text;
+  QString tooltip;
+  when_dialog_opens([&](QDialog& dialog) {
+    QTreeView& tree = *static_cast<DrillDownDialog&>(dialog).tree_view();
+    const auto row = row_titled(tree, written);
+    ASSERT_TRUE(row.has_value()) << "Ghost's contract is not listed";
+    row_text = row->data().toString();
+    tooltip = shown_tooltip(tree, row->siblingAtColumn(MAR_COLUMN));
+  });
+  double_click(summary(), add_on_row().siblingAtColumn(MAR_COLUMN));
+  EXPECT_EQ(row_text.toStdString(), written.toStdString());
+  EXPECT_EQ(tooltip.toStdString(), written.toStdString());
 }
 
 class BacklogToggleTest : public HandlerWindowTest {
