@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <exception>
+#include <system_error>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -55,11 +56,48 @@ struct InputTables {
   Table contracts;
 };
 
-InputTables build_from_csv(Connection& db) {
-  // The two files are independent: parsed side by side, then their rows encoded side by side.
+// The billing file, read beside the build's two files when this start is going to load it; a
+// failure to read it is kept for the billing load to report as its own.
+class BillingReadAhead {
+ public:
+  void read() noexcept {
+    try {
+      table_ = read_input(BILLING_CSV_PATH);
+    } catch (...) {
+      failure_ = std::current_exception();
+    }
+  }
+  [[nodiscard]] bool done() const { return table_ || failure_; }
+  // The table read, or the failure of reading it thrown again.
+  [[nodiscard]] Table take() {
+    if (failure_) std::rethrow_exception(failure_);
+    return std::move(*table_);
+  }
+
+ private:
+  std::optional<Table> table_;
+  std::exception_ptr failure_;
+};
+
+// True when the billing load after the build is going to read the billing file. Only a read
+// ahead depends on it: the load asks again when its turn comes.
+bool billing_load_ahead(Connection& db) {
+  try {
+    std::error_code ec;
+    return !db.has_table("contracts_billing") && fs::exists(fs::path(BILLING_CSV_PATH), ec);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+InputTables build_from_csv(Connection& db, BillingReadAhead* billing) {
+  // The files are independent: parsed side by side, then the build's rows encoded side by side.
   InputTables inputs;
   run_concurrently({[&inputs] { inputs.ledger = read_input(LEDGER_CSV_PATH); },
-                    [&inputs] { inputs.contracts = read_input(CONTRACTS_CSV_PATH); }});
+                    [&inputs] { inputs.contracts = read_input(CONTRACTS_CSV_PATH); },
+                    [billing] {
+                      if (billing != nullptr) billing->read();
+                    }});
   db.execute(PAGE_SIZE_SQL);
   // Declared before the transaction: the staged rows stay attached until it has ended.
   StagedTables staged(db, {&inputs.ledger, &inputs.contracts});
@@ -72,8 +110,8 @@ InputTables build_from_csv(Connection& db) {
   return inputs;
 }
 
-Table load_billing(Connection& db) {
-  Table billing = read_input(BILLING_CSV_PATH);
+Table load_billing(Connection& db, BillingReadAhead& read_ahead) {
+  Table billing = read_ahead.done() ? read_ahead.take() : read_input(BILLING_CSV_PATH);
   StagedTables staged(db, {&billing});
   Transaction load(db);
   staged.write(0, "contracts_billing");
@@ -125,11 +163,12 @@ Connection init_database(const SourceQueries& queries, IngestedRows& ingested) {
   fs::create_directories(fs::path(DATA_DIR));
   Connection db{fs::path(DB_PATH)};
 
+  BillingReadAhead billing_read_ahead;
   if (!db.has_table("contracts")) {
     print_check("Database not found. Creating new DB from CSV sources...");
     std::optional<InputTables> built;
     try {
-      built = build_from_csv(db);
+      built = build_from_csv(db, billing_load_ahead(db) ? &billing_read_ahead : nullptr);
       print_check("Database initialized successfully.");
     } catch (const std::exception& e) {
       print_error_line(std::string("Initial Database Creation Failed: ") + e.what());
@@ -148,7 +187,7 @@ Connection init_database(const SourceQueries& queries, IngestedRows& ingested) {
       print_check("Loading contractsbilling.csv into contracts_billing table...");
       std::optional<Table> billing;
       try {
-        billing = load_billing(db);
+        billing = load_billing(db, billing_read_ahead);
         print_check("Loaded " + std::to_string(billing->rows()) + " billing rows.");
       } catch (const std::exception& e) {
         print_error_line(std::string("Billing data load failed: ") + e.what());

@@ -186,16 +186,18 @@ Table read_csv(const std::filesystem::path& path) {
   if (std::filesystem::is_directory(path, ec)) throw CsvError(source + ": is a directory");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw CsvError(source + ": cannot be opened for reading");
-  std::string text;
   in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
+  const std::streamoff size = std::max<std::streamoff>(in.tellg(), 0);
+  // Read straight into memory left as it is: a string would first fill it with zeros.
+  const auto text = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
+  std::streamsize read = 0;
   if (size > 0) {
-    text.resize(static_cast<std::size_t>(size));
     in.seekg(0, std::ios::beg);
-    in.read(text.data(), size);
+    in.read(text.get(), size);
+    read = in.gcount();
   }
   if (in.bad()) throw CsvError(source + ": read failed");
-  return parse_csv(text, source);
+  return parse_csv(std::string_view(text.get(), static_cast<std::size_t>(read)), source);
 }
 
 }  // namespace corvanta
