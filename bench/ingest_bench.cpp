@@ -129,8 +129,14 @@ void BM_FirstBuild(benchmark::State& state, std::string_view scale) {
   }
   report(state, rows, dir->bytes());
 }
-BENCHMARK_CAPTURE(BM_FirstBuild, L, "L")->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK_CAPTURE(BM_FirstBuild, W, "W")->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FirstBuild, L, "L")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_FirstBuild, W, "W")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 void BM_ReadCsv(benchmark::State& state, std::string_view scale) {
   const std::unique_ptr<BuildDir> dir = build_dir(state, scale, false);
@@ -167,8 +173,14 @@ void BM_WriteTables(benchmark::State& state, std::string_view scale) {
   }
   report(state, static_cast<double>(ledger.rows() + contracts.rows()), dir->bytes());
 }
-BENCHMARK_CAPTURE(BM_WriteTables, L, "L")->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK_CAPTURE(BM_WriteTables, W, "W")->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(BM_WriteTables, L, "L")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_WriteTables, W, "W")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 // What the start-up pipeline does next with the built file.
 void BM_ReadLedgerTableL(benchmark::State& state) {

@@ -2,10 +2,10 @@
 
 #include <QString>
 #include <exception>
-#include <system_error>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 

@@ -17,8 +17,9 @@ namespace corvanta {
 // in a REAL column every number as a real, -0.0 as 0.0 and NaN as null). `select_sql` must be a
 // plain "SELECT <columns> FROM <table_name>", without clauses or expressions beyond column
 // names. Empty when it does not compile, a result column is not a column of that table, two
-// result columns share a name or one is named otherwise than its column, or a TEXT column holds a number or a truth value (which the
-// database would turn into a text of its own making); the caller then reads.
+// result columns share a name or one is named otherwise than its column, or a TEXT column holds a
+// number or a truth value (which the database would turn into a text of its own making); the caller
+// then reads.
 [[nodiscard]] std::optional<Table> as_read_back(Connection& db, std::string_view select_sql,
                                                 std::string_view table_name, const Table& written);
 

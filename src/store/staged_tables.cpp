@@ -33,8 +33,9 @@ std::int64_t pragma_value(Connection& db, std::string_view pragma) {
 }
 
 std::size_t attached_count(Connection& db) {
-  Statement list = db.prepare("SELECT count(*) FROM pragma_database_list "
-                              "WHERE name NOT IN ('main', 'temp')");
+  Statement list = db.prepare(
+      "SELECT count(*) FROM pragma_database_list "
+      "WHERE name NOT IN ('main', 'temp')");
   return list.step() ? static_cast<std::size_t>(list.column_value(0).as_integer()) : 0;
 }
 
@@ -46,7 +47,8 @@ std::vector<std::size_t> plan_parts(const std::vector<const Table*>& tables,
   std::vector<std::size_t> parts;
   std::size_t total = 0;
   for (const Table* table : tables) {
-    parts.push_back(table->cols() == 0 ? 0 : table->rows() / std::max<std::size_t>(rows_per_part, 1));
+    parts.push_back(table->cols() == 0 ? 0
+                                       : table->rows() / std::max<std::size_t>(rows_per_part, 1));
     total += parts.back();
   }
   if (total < 2 || slots < 2) return std::vector<std::size_t>(tables.size(), 0);
@@ -80,8 +82,9 @@ Image encode_rows(const Table& table, std::string_view definitions, std::size_t 
   // A database in one growing buffer rather than in the page cache's many pieces: quicker to
   // fill, and its image is one copy.
   Connection part{std::filesystem::path(":memory:")};
-  const int rc = sqlite3_deserialize(part.handle(), "main", nullptr, 0, 0,
-                                     SQLITE_DESERIALIZE_RESIZEABLE | SQLITE_DESERIALIZE_FREEONCLOSE);
+  const int rc =
+      sqlite3_deserialize(part.handle(), "main", nullptr, 0, 0,
+                          SQLITE_DESERIALIZE_RESIZEABLE | SQLITE_DESERIALIZE_FREEONCLOSE);
   if (rc != SQLITE_OK) throw DatabaseError(sqlite3_errstr(rc));
   part.execute("PRAGMA page_size = " + std::to_string(page_size));
   part.execute("PRAGMA journal_mode = OFF");  // scratch: nothing to roll back to
@@ -102,9 +105,9 @@ StagedTables::StagedTables(Connection& db, std::vector<const Table*> tables,
     : db_(db) {
   const int limit = sqlite3_limit(db_.handle(), SQLITE_LIMIT_ATTACHED, -1);
   const std::size_t in_use = attached_count(db_);
-  const std::size_t slots =
-      limit > 0 && static_cast<std::size_t>(limit) > in_use ? static_cast<std::size_t>(limit) - in_use
-                                                            : 0;
+  const std::size_t slots = limit > 0 && static_cast<std::size_t>(limit) > in_use
+                                ? static_cast<std::size_t>(limit) - in_use
+                                : 0;
   const std::vector<std::size_t> parts = plan_parts(tables, rows_per_part, slots);
   const std::int64_t page_size = pragma_value(db_, "main.page_size");
 
@@ -126,8 +129,7 @@ StagedTables::StagedTables(Connection& db, std::vector<const Table*> tables,
   for (Part& part : work) {
     tasks.emplace_back([&part, this, page_size] {
       const Staged& staged = staged_[part.table];
-      part.image =
-          encode_rows(*staged.table, staged.definitions, part.first, part.last, page_size);
+      part.image = encode_rows(*staged.table, staged.definitions, part.first, part.last, page_size);
     });
   }
   run_concurrently(tasks);
@@ -139,10 +141,9 @@ StagedTables::StagedTables(Connection& db, std::vector<const Table*> tables,
       attached_.push_back(schema);
       // The attached database reads the bytes in place and frees them when it is detached, or
       // here at once when the call fails.
-      const int rc =
-          sqlite3_deserialize(db_.handle(), schema.c_str(), part.image.bytes.release(),
-                              part.image.size, part.image.size,
-                              SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
+      const int rc = sqlite3_deserialize(
+          db_.handle(), schema.c_str(), part.image.bytes.release(), part.image.size,
+          part.image.size, SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
       if (rc != SQLITE_OK) throw DatabaseError(sqlite3_errstr(rc));
       staged_[part.table].schemas.push_back(std::move(schema));
     }

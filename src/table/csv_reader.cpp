@@ -132,10 +132,10 @@ Table parse_csv(std::string_view text, std::string_view source) {
 
 Table parse_csv(std::string_view text, std::string_view source, std::size_t pieces) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  const std::size_t stretches =
-      pieces == 0 ? std::clamp<std::size_t>(text.size() / kScanBytesPerThread, 1,
-                                            kCutsPerPiece * hardware_threads())
-                  : kCutsPerPiece * pieces;
+  const std::size_t stretches = pieces == 0
+                                    ? std::clamp<std::size_t>(text.size() / kScanBytesPerThread, 1,
+                                                              kCutsPerPiece * hardware_threads())
+                                    : kCutsPerPiece * pieces;
   const csv::TextScan scan = csv::scan_text(text, stretches);
   if (scan.invalid_utf8) {
     throw CsvError(std::string(source) + ", line " + std::to_string(scan.invalid_utf8->line) +

@@ -270,9 +270,10 @@ void check_staged_write(corvanta::Connection& db, const Table& table, const Tabl
   }
   const Table staged_back = corvanta::read_query(db, "SELECT * FROM \"staged\"");
   check(staged_back == back, "staged rows read back as rows written one by one");
-  const Table types = corvanta::read_query(
-      db, "SELECT a.type = b.type FROM pragma_table_info('ledger') AS a "
-          "JOIN pragma_table_info('staged') AS b USING (cid)");
+  const Table types =
+      corvanta::read_query(db,
+                           "SELECT a.type = b.type FROM pragma_table_info('ledger') AS a "
+                           "JOIN pragma_table_info('staged') AS b USING (cid)");
   for (const Value& same : types.column(0)) check(same == Value::integer(1), "staged types");
 }
 

@@ -141,9 +141,9 @@ OfferingStart start_offering() {
   ::testing::internal::CaptureStdout();
   Connection db = init_database({LEDGER_SQL, CONTRACTS_SQL, BILLING_SQL}, start.offered);
   start.lines = split_lines(::testing::internal::GetCapturedStdout());
-  for (const auto& [sql, table] : {std::pair{LEDGER_SQL, &start.read.ledger},
-                                   std::pair{CONTRACTS_SQL, &start.read.contracts},
-                                   std::pair{BILLING_SQL, &start.read.billing}}) {
+  for (const auto& [sql, table] :
+       {std::pair{LEDGER_SQL, &start.read.ledger}, std::pair{CONTRACTS_SQL, &start.read.contracts},
+        std::pair{BILLING_SQL, &start.read.billing}}) {
     try {
       *table = read_query(db, sql);
     } catch (const DatabaseError&) {

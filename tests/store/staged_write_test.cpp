@@ -20,7 +20,9 @@ namespace {
 // with nulls) and in columns that only other writers make (kinds mixed).
 Table every_kind(std::size_t rows, unsigned seed) {
   std::mt19937 random(seed);
-  const auto pick = [&](int below) { return std::uniform_int_distribution<int>(0, below - 1)(random); };
+  const auto pick = [&](int below) {
+    return std::uniform_int_distribution<int>(0, below - 1)(random);
+  };
   Cells ids, amounts, flags, names, nothing, boxed, mixed_real, mixed_text;
   for (std::size_t r = 0; r < rows; ++r) {
     const bool blank = pick(10) == 0;
@@ -48,11 +50,12 @@ Table every_kind(std::size_t rows, unsigned seed) {
 
 // The cells as stored: SQLite's own type and text of each, row by row.
 Table stored(Connection& db, std::string_view table) {
-  return read_query(db, "SELECT typeof(id), quote(id), typeof(amount), quote(amount), "
-                        "quote(flag), quote(name), typeof(\"nothing\"), quote(boxed), "
-                        "typeof(\"mixed real\"), quote(\"mixed real\"), quote(\"mixed.text\") "
-                        "FROM " +
-                            quote_identifier(table) + " ORDER BY _rowid_");
+  return read_query(db,
+                    "SELECT typeof(id), quote(id), typeof(amount), quote(amount), "
+                    "quote(flag), quote(name), typeof(\"nothing\"), quote(boxed), "
+                    "typeof(\"mixed real\"), quote(\"mixed real\"), quote(\"mixed.text\") "
+                    "FROM " +
+                        quote_identifier(table) + " ORDER BY _rowid_");
 }
 
 Table schema_of(Connection& db, std::string_view table) {
@@ -89,9 +92,9 @@ TEST_F(StagedWrite, StoresWhatWriteTableStoresInEveryCut) {
   write_table(db, "empty directly", empty);
   EXPECT_TRUE(schema_of(db, "empty") == schema_of(db, "empty directly"));
   // Nothing stays attached.
-  EXPECT_EQ(read_query(db, "SELECT count(*) FROM pragma_database_list WHERE name LIKE 'corv%'")
-                .at(0, 0),
-            Value::integer(0));
+  EXPECT_EQ(
+      read_query(db, "SELECT count(*) FROM pragma_database_list WHERE name LIKE 'corv%'").at(0, 0),
+      Value::integer(0));
 }
 
 TEST_F(StagedWrite, TablesStagedTogetherShareTheAttachableDatabases) {
@@ -122,7 +125,7 @@ TEST_F(StagedWrite, ARolledBackOrFailedWriteLeavesNothing) {
     Transaction write(db);
     staged.write(0, "kept");
     EXPECT_THROW(staged.write(1, "kept"), DatabaseError);  // exists
-  }  // rolled back, then detached
+  }                                                        // rolled back, then detached
   EXPECT_FALSE(db.has_table("kept"));
   write_table(db, "kept", table);  // nothing in the way
   EXPECT_EQ(read_query(db, "SELECT count(*) FROM kept").at(0, 0), Value::integer(200));

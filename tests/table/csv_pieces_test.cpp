@@ -49,7 +49,7 @@ class RandomCsv {
     }
     line_end(out);
     for (int r = 0; r < shape.rows; ++r) {
-      if (chance(50)) line_end(out);  // a blank line
+      if (chance(50)) line_end(out);                            // a blank line
       const int fields = chance(50) ? pick(width) + 1 : width;  // now and then a short row
       for (int f = 0; f < fields; ++f) {
         if (f > 0) out += ',';
@@ -133,28 +133,27 @@ TEST_P(CsvPieces, EveryPieceCountReadsAsOnePiece) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, CsvPieces,
-                         ::testing::Values(TextShape{"WellFormed", 60, 0},
-                                           TextShape{"SometimesFaulty", 60, 2},
-                                           TextShape{"OftenFaulty", 40, 20},
-                                           TextShape{"Long", 600, 0}),
-                         [](const ::testing::TestParamInfo<TextShape>& shape) { return std::string(shape.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, CsvPieces,
+    ::testing::Values(TextShape{"WellFormed", 60, 0}, TextShape{"SometimesFaulty", 60, 2},
+                      TextShape{"OftenFaulty", 40, 20}, TextShape{"Long", 600, 0}),
+    [](const ::testing::TestParamInfo<TextShape>& shape) { return std::string(shape.param.name); });
 
 // The places where a cut could go wrong, each read whole and in every piece count up to its
 // number of lines.
 TEST(CsvPiecesEdges, CutsNeverChangeWhatIsRead) {
   const char* const kTexts[] = {
-      "a,b\n1,\"two\nlines\"\n3,4\n5,6\n",              // a quoted break before a cut
-      "a,b\n\"x\"\"\n\"\"y\",1\n2,3\n4,5\n",             // doubled quotes around a break
-      "a,b\r\n1,2\r\n\r\n3,4\r\n5,6",                     // CRLF, blank line, no last break
-      "a,b\r1,2\n3,4\n5,6\n",                             // a bare CR ends the header
-      "\"a\nb\",c\n1,2\n3,4\n",                           // the header spans two lines
-      "a,b\n1,2\n3,4\n5,\"open\n6,7\n",                   // a quote open to the end
-      "a,b\n1,2\n3,4\n5,6,7\n8,9\n\"x\"y\n",              // two faults: the first counts
-      "a,b\n1,2\n3,4\n5,6\n\xc3\n",                       // bad UTF-8 after everything else
-      "a,b\n1,\"2\n3,4\n5,6\n7,8\"\n",                    // one field over many lines
-      "\n\n\na,b\n1,2\n",                                 // blank lines before the header
-      "\"a\",\"b\"",                                      // a header alone, no break
+      "a,b\n1,\"two\nlines\"\n3,4\n5,6\n",    // a quoted break before a cut
+      "a,b\n\"x\"\"\n\"\"y\",1\n2,3\n4,5\n",  // doubled quotes around a break
+      "a,b\r\n1,2\r\n\r\n3,4\r\n5,6",         // CRLF, blank line, no last break
+      "a,b\r1,2\n3,4\n5,6\n",                 // a bare CR ends the header
+      "\"a\nb\",c\n1,2\n3,4\n",               // the header spans two lines
+      "a,b\n1,2\n3,4\n5,\"open\n6,7\n",       // a quote open to the end
+      "a,b\n1,2\n3,4\n5,6,7\n8,9\n\"x\"y\n",  // two faults: the first counts
+      "a,b\n1,2\n3,4\n5,6\n\xc3\n",           // bad UTF-8 after everything else
+      "a,b\n1,\"2\n3,4\n5,6\n7,8\"\n",        // one field over many lines
+      "\n\n\na,b\n1,2\n",                     // blank lines before the header
+      "\"a\",\"b\"",                          // a header alone, no break
       "",
   };
   for (const char* text : kTexts) {
