@@ -14,16 +14,6 @@ namespace {
 // The one table of every staged database.
 constexpr std::string_view kStagedTable = "\"staged\"";
 
-struct SqliteFree {
-  void operator()(unsigned char* p) const noexcept { sqlite3_free(p); }
-};
-
-// A database in memory as its file's bytes.
-struct Image {
-  std::unique_ptr<unsigned char, SqliteFree> bytes;
-  sqlite3_int64 size = 0;
-};
-
 std::int64_t pragma_value(Connection& db, std::string_view pragma) {
   Statement query = db.prepare("PRAGMA " + std::string(pragma));
   if (!query.step()) throw DatabaseError("PRAGMA " + std::string(pragma) + " gave no value");
@@ -76,9 +66,16 @@ std::vector<std::size_t> plan_parts(const std::vector<const Table*>& tables,
   return parts;
 }
 
-// Rows [first, last) of `table` in a database of their own, as its bytes.
-Image encode_rows(const Table& table, std::string_view definitions, std::size_t first,
-                  std::size_t last, std::int64_t page_size) {
+// Each part is copied a little later than the one before it: graded sizes make the early parts
+// ready first, so that copying them overlaps encoding the later ones. Copying a row takes about a
+// tenth of what encoding it takes.
+constexpr double kPartGrowth = 1.1;
+
+}  // namespace
+
+StagedTables::Image StagedTables::encode(const Table& table, std::string_view definitions,
+                                         std::size_t first, std::size_t last,
+                                         std::int64_t page_size) {
   // A database in one growing buffer rather than in the page cache's many pieces: quicker to
   // fill, and its image is one copy.
   Connection part{std::filesystem::path(":memory:")};
@@ -89,16 +86,14 @@ Image encode_rows(const Table& table, std::string_view definitions, std::size_t 
   part.execute("PRAGMA page_size = " + std::to_string(page_size));
   part.execute("PRAGMA journal_mode = OFF");  // scratch: nothing to roll back to
   part.execute(create_table_sql(kStagedTable, definitions));
-  Transaction encode(part);
+  Transaction fill(part);
   insert_rows(part, kStagedTable, table, first, last);
-  encode.commit();
+  fill.commit();
   Image image;
   image.bytes.reset(sqlite3_serialize(part.handle(), "main", &image.size, 0));
   if (!image.bytes) throw DatabaseError("out of memory staging rows");
   return image;
 }
-
-}  // namespace
 
 StagedTables::StagedTables(Connection& db, std::vector<const Table*> tables,
                            std::size_t rows_per_part)
@@ -111,49 +106,58 @@ StagedTables::StagedTables(Connection& db, std::vector<const Table*> tables,
   const std::vector<std::size_t> parts = plan_parts(tables, rows_per_part, slots);
   const std::int64_t page_size = pragma_value(db_, "main.page_size");
 
-  struct Part {
-    std::size_t table = 0;
-    std::size_t first = 0;
-    std::size_t last = 0;
-    Image image;
-  };
-  std::vector<Part> work;
+  staged_.reserve(tables.size());
+  double weight = 1.0;  // of the next part in copy order
   for (std::size_t i = 0; i < tables.size(); ++i) {
     staged_.push_back(Staged{tables[i], column_definitions(*tables[i]), {}});
+    // Where each part ends, as a share of the table's weights.
+    std::vector<double> ends;
+    double total = 0;
+    for (std::size_t k = 0; k < parts[i]; ++k, weight *= kPartGrowth) {
+      ends.push_back(total += weight);
+    }
     const std::size_t rows = tables[i]->rows();
+    std::size_t first = 0;
     for (std::size_t k = 0; k < parts[i]; ++k) {
-      work.push_back(Part{i, rows * k / parts[i], rows * (k + 1) / parts[i], {}});
+      const std::size_t last =
+          k + 1 == parts[i] ? rows
+                            : static_cast<std::size_t>(static_cast<double>(rows) * ends[k] / total);
+      staged_[i].parts.push_back(Part{first, std::max(first, last), {}});
+      first = std::max(first, last);
     }
   }
-  std::vector<std::function<void()>> tasks;
-  for (Part& part : work) {
-    tasks.emplace_back([&part, this, page_size] {
-      const Staged& staged = staged_[part.table];
-      part.image = encode_rows(*staged.table, staged.definitions, part.first, part.last, page_size);
-    });
-  }
-  run_concurrently(tasks);
-
-  try {
-    for (Part& part : work) {
-      std::string schema = "corvanta_staged_" + std::to_string(attached_.size());
-      db_.execute("ATTACH ':memory:' AS " + quote_identifier(schema));
-      attached_.push_back(schema);
-      // The attached database reads the bytes in place and frees them when it is detached, or
-      // here at once when the call fails.
-      const int rc = sqlite3_deserialize(
-          db_.handle(), schema.c_str(), part.image.bytes.release(), part.image.size,
-          part.image.size, SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
-      if (rc != SQLITE_OK) throw DatabaseError(sqlite3_errstr(rc));
-      staged_[part.table].schemas.push_back(std::move(schema));
+  for (Staged& staged : staged_) {
+    for (Part& part : staged.parts) {
+      part.image = start_task([&staged, first = part.first, last = part.last, page_size] {
+        return encode(*staged.table, staged.definitions, first, last, page_size);
+      });
     }
-  } catch (...) {
-    detach_all();
-    throw;
   }
 }
 
-StagedTables::~StagedTables() { detach_all(); }
+std::string StagedTables::attach(Part& part) {
+  Image image = part.image.get();
+  std::string schema = "corvanta_staged_" + std::to_string(attached_.size());
+  db_.execute("ATTACH ':memory:' AS " + quote_identifier(schema));
+  attached_.push_back(schema);
+  // The attached database reads the bytes in place and frees them when it is detached, or here
+  // at once when the call fails.
+  const int rc =
+      sqlite3_deserialize(db_.handle(), schema.c_str(), image.bytes.release(), image.size,
+                          image.size, SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
+  if (rc != SQLITE_OK) throw DatabaseError(sqlite3_errstr(rc));
+  return schema;
+}
+
+StagedTables::~StagedTables() {
+  // Encoders still running read the tables: they finish before anything goes.
+  for (Staged& staged : staged_) {
+    for (Part& part : staged.parts) {
+      if (part.image.valid()) part.image.wait();
+    }
+  }
+  detach_all();
+}
 
 void StagedTables::detach_all() noexcept {
   for (const std::string& schema : attached_) {
@@ -167,16 +171,16 @@ void StagedTables::detach_all() noexcept {
 }
 
 void StagedTables::write(std::size_t i, std::string_view table_name) {
-  const Staged& staged = staged_.at(i);
-  if (staged.schemas.empty()) {
+  Staged& staged = staged_.at(i);
+  if (staged.parts.empty()) {
     write_table(db_, table_name, *staged.table);
     return;
   }
   const std::string name = quote_identifier(table_name);
   db_.execute(create_table_sql(name, staged.definitions));
-  for (const std::string& schema : staged.schemas) {
-    db_.execute("INSERT INTO main." + name + " SELECT * FROM " + quote_identifier(schema) + "." +
-                std::string(kStagedTable));
+  for (Part& part : staged.parts) {
+    db_.execute("INSERT INTO main." + name + " SELECT * FROM " + quote_identifier(attach(part)) +
+                "." + std::string(kStagedTable));
   }
 }
 
