@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -102,17 +105,31 @@ std::unique_ptr<BuildDir> build_dir(benchmark::State& state, std::string_view sc
   }
 }
 
+// Same names and cells, reals bit for bit.
+bool identical(const Table& a, const Table& b) {
+  if (a.names() != b.names() || a.rows() != b.rows()) return false;
+  for (std::size_t c = 0; c < a.cols(); ++c) {
+    for (std::size_t r = 0; r < a.rows(); ++r) {
+      const Value x = a.at(r, c);
+      const Value y = b.at(r, c);
+      if (std::memcmp(&x, &y, sizeof x) != 0) return false;
+    }
+  }
+  return true;
+}
+
 // The first start's ingestion: from the input files to the three tables as the start-up reads
-// them, the database built and committed.
+// them, the database built and committed. Afterwards the rows offered are checked against the
+// rows the start-up's queries read from the built file.
 void BM_FirstBuild(benchmark::State& state, std::string_view scale) {
   const std::unique_ptr<BuildDir> dir = build_dir(state, scale, true);
   if (!dir) return;
   double rows = 0;
+  IngestedRows ingested;
   for (auto _ : state) {
     state.PauseTiming();
     BuildDir::remove_database();
     state.ResumeTiming();
-    IngestedRows ingested;
     {
       QuietStdout quiet;
       Connection db = init_database({LEDGER_SQL, CONTRACTS_SQL, BILLING_SQL}, ingested);
@@ -127,6 +144,14 @@ void BM_FirstBuild(benchmark::State& state, std::string_view scale) {
                                ingested.billing->rows());
     state.ResumeTiming();
   }
+  if (ingested.ledger && ingested.contracts && ingested.billing) {
+    Connection db{fs::path(DB_PATH)};
+    if (!identical(*ingested.ledger, read_query(db, LEDGER_SQL)) ||
+        !identical(*ingested.contracts, read_query(db, CONTRACTS_SQL)) ||
+        !identical(*ingested.billing, read_query(db, BILLING_SQL))) {
+      state.SkipWithError("the rows offered differ from the rows read");
+    }
+  }
   report(state, rows, dir->bytes());
 }
 BENCHMARK_CAPTURE(BM_FirstBuild, L, "L")
@@ -138,6 +163,7 @@ BENCHMARK_CAPTURE(BM_FirstBuild, W, "W")
     ->Iterations(5)
     ->UseRealTime();
 
+// Each file read in pieces side by side; afterwards checked against a read in one piece.
 void BM_ReadCsv(benchmark::State& state, std::string_view scale) {
   const std::unique_ptr<BuildDir> dir = build_dir(state, scale, false);
   if (!dir) return;
@@ -146,6 +172,13 @@ void BM_ReadCsv(benchmark::State& state, std::string_view scale) {
     const Table ledger = read_csv(fs::path(LEDGER_CSV_PATH));
     const Table contracts = read_csv(fs::path(CONTRACTS_CSV_PATH));
     rows = static_cast<double>(ledger.rows() + contracts.rows());
+  }
+  for (const std::string_view path : {LEDGER_CSV_PATH, CONTRACTS_CSV_PATH}) {
+    std::ifstream in{fs::path(path), std::ios::binary};
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!identical(parse_csv(text, path), parse_csv(text, path, 1))) {
+      state.SkipWithError("a read in pieces differs from a read in one piece");
+    }
   }
   report(state, rows, dir->bytes());
 }
