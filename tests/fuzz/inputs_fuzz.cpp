@@ -5,6 +5,7 @@
 // decoded from the input bytes, which must read back as the same double, and integers decoded
 // from them, which must read back as the same integer.
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -261,11 +262,11 @@ bool beyond_sqlite_limits(const Table& table) {
   return false;
 }
 
-// The same table staged side by side, a part per row, is stored with the same declared types and
-// reads back the same.
+// The same table staged side by side, in about three parts, is stored with the same declared
+// types and reads back the same.
 void check_staged_write(corvanta::Connection& db, const Table& table, const Table& back) {
   {
-    corvanta::StagedTables staged(db, {&table}, 1);
+    corvanta::StagedTables staged(db, {&table}, std::max<std::size_t>(1, table.rows() / 3));
     staged.write(0, "staged");
   }
   const Table staged_back = corvanta::read_query(db, "SELECT * FROM \"staged\"");
