@@ -1,8 +1,12 @@
 #include "export/export_workbook.h"
 
 #include <array>
+#include <deque>
+#include <functional>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "core/console.h"
 #include "core/task_pool.h"
@@ -20,49 +24,71 @@ const T* pointer_or_null(const std::optional<T>& value) {
   return value ? &*value : nullptr;
 }
 
-// Every sheet is laid out on the task pool as soon as the writing starts, each ready long before
-// its turn; libxlsxwriter is only called from this thread, in sheet order, and this thread waits
-// for the pool (so it must not be one of the pool's own). A failure made ahead is raised when the
-// writing reaches it, so the file and the failure are what writing the sheets one after the other
-// would give.
-void write_sheets(Workbook& workbook, const ExportInputs& inputs) {
-  const auto lay_out = [](const char* name, const std::optional<TableRows>& part) {
-    return start_on_pool(
-        [name, &part] { return lay_out_grouped_sheet(name, pointer_or_null(part)); });
-  };
-  auto contracts = lay_out("Contracts", inputs.contracts);
-  auto ledger_actuals = lay_out("Ledger_Actuals", inputs.ledger_actuals);
-  auto ledger_mom_changes = lay_out("Ledger_MoM_Changes", inputs.ledger_mom_changes);
-  const CategoryMap no_categories;
-  const CategoryMap& category_map =
-      inputs.category_map != nullptr ? *inputs.category_map : no_categories;
-  std::optional<Pending<std::optional<Table>>> summary;
-  if (inputs.p_l_diff != nullptr) {
-    summary.emplace(start_on_pool([&inputs, &category_map] {
-      return mrr_summary_table(category_map, *inputs.p_l_diff, inputs.visible_months);
-    }));
-  }
-  const auto lay_out_backlog = [](const char* name, const Table* backlog) {
-    return start_on_pool([name, backlog] { return lay_out_backlog_sheet(name, backlog); });
-  };
-  auto backlog_general = lay_out_backlog("Backlog_General_PS", inputs.backlog_general);
-  auto backlog_recurring = lay_out_backlog("Backlog_Recurring_PS", inputs.backlog_recurring);
+// A sheet made ready to write: what is left to do on the workbook's thread.
+using WriteSheet = std::function<void(Workbook&)>;
+using PrepareSheet = std::function<WriteSheet()>;
 
-  write_grouped_sheet(workbook, contracts.get());
-  write_grouped_sheet(workbook, ledger_actuals.get());
-  write_grouped_sheet(workbook, ledger_mom_changes.get());
-  if (!summary) {
-    throw ExportError(
-        "The ledger figures were never loaded, so the MRR summary cannot be "
-        "computed; only the sheets before it were written.");
+WriteSheet grouped(GroupedSheetLayout layout) {
+  return
+      [layout = std::move(layout)](Workbook& workbook) { write_grouped_sheet(workbook, layout); };
+}
+
+// Each sheet in order, its preparation a function: the layout and sums of a grouped sheet, the
+// category totals of the summary. A failure of a preparation is the failure of its sheet.
+std::vector<PrepareSheet> sheets_of(const ExportInputs& inputs) {
+  std::vector<PrepareSheet> sheets;
+  const std::pair<const char*, const std::optional<TableRows>*> pivots[] = {
+      {"Contracts", &inputs.contracts},
+      {"Ledger_Actuals", &inputs.ledger_actuals},
+      {"Ledger_MoM_Changes", &inputs.ledger_mom_changes}};
+  for (const auto& [name, part] : pivots) {
+    sheets.emplace_back([name = name, part = part] {
+      return grouped(lay_out_grouped_sheet(name, pointer_or_null(*part)));
+    });
   }
-  if (const std::optional<Table> table = summary->get()) {
-    write_table_sheet(workbook, "MRR_Summary", *table);
-  }
-  for (auto* backlog : {&backlog_general, &backlog_recurring}) {
-    if (const std::optional<GroupedSheetLayout> layout = backlog->get()) {
-      write_grouped_sheet(workbook, *layout);
+  sheets.emplace_back([&inputs]() -> WriteSheet {
+    if (inputs.p_l_diff == nullptr) {
+      throw ExportError(
+          "The ledger figures were never loaded, so the MRR summary cannot be "
+          "computed; only the sheets before it were written.");
     }
+    const CategoryMap no_categories;
+    std::optional<Table> summary =
+        mrr_summary_table(inputs.category_map != nullptr ? *inputs.category_map : no_categories,
+                          *inputs.p_l_diff, inputs.visible_months);
+    return [summary = std::move(summary)](Workbook& workbook) {
+      if (summary) write_table_sheet(workbook, "MRR_Summary", *summary);
+    };
+  });
+  const std::pair<const char*, const Table*> backlogs[] = {
+      {"Backlog_General_PS", inputs.backlog_general},
+      {"Backlog_Recurring_PS", inputs.backlog_recurring}};
+  for (const auto& [name, backlog] : backlogs) {
+    sheets.emplace_back([name = name, backlog = backlog]() -> WriteSheet {
+      std::optional<GroupedSheetLayout> layout = lay_out_backlog_sheet(name, backlog);
+      if (!layout) return [](Workbook&) {};
+      return grouped(std::move(*layout));
+    });
+  }
+  return sheets;
+}
+
+// While a sheet is written, the next two are made ready on the task pool; libxlsxwriter is only
+// called from this thread, in sheet order, and this thread waits for the pool (so it must not be
+// one of the pool's own). A failure made ahead is raised when the writing reaches its sheet, so
+// the file and the failure are what writing the sheets one after the other would give.
+void write_sheets(Workbook& workbook, const ExportInputs& inputs) {
+  constexpr std::size_t kAhead = 2;
+  const std::vector<PrepareSheet> sheets = sheets_of(inputs);
+  std::deque<Pending<WriteSheet>> preparing;
+  std::size_t started = 0;
+  for (std::size_t s = 0; s < sheets.size(); ++s) {
+    for (; started < sheets.size() && started <= s + kAhead; ++started) {
+      preparing.push_back(start_on_pool(sheets[started]));
+    }
+    const WriteSheet write = preparing.front().get();
+    preparing.pop_front();
+    write(workbook);
   }
 }
 
