@@ -63,6 +63,8 @@ void release_on_pool(std::shared_ptr<const void> garbage) {
   background().add([box] { box->reset(); });
 }
 
+std::size_t pool_threads() { return static_cast<std::size_t>(arena().max_concurrency()); }
+
 void run_side_by_side(std::span<const Task> tasks) {
   if (tasks.empty()) return;
   std::vector<std::exception_ptr> failures(tasks.size());

@@ -26,6 +26,9 @@ inline constexpr std::size_t ROWS_WORTH_THREADS = 100'000;
 
 using Task = std::function<void()>;
 
+// How many threads the pool runs work on, the calling one included.
+[[nodiscard]] std::size_t pool_threads();
+
 // Runs every task side by side and returns once all have finished. A task's failure does not stop
 // the others; afterwards the failure of the first failed task in list order is thrown again, so
 // what the caller sees does not depend on timing.

@@ -172,6 +172,14 @@ std::string Statement::column_name(int column) const {
   return name;
 }
 
+Statement::ColumnSource Statement::column_source(int column) const {
+  const char* database = sqlite3_column_database_name(stmt_, column);
+  const char* table = sqlite3_column_table_name(stmt_, column);
+  const char* origin = sqlite3_column_origin_name(stmt_, column);
+  if (database == nullptr || table == nullptr || origin == nullptr) return {};
+  return {database, table, origin};
+}
+
 std::string_view Statement::column_bytes(int column) const {
   const auto* bytes = sqlite3_column_text(stmt_, column);
   const int size = sqlite3_column_bytes(stmt_, column);

@@ -79,6 +79,15 @@ class Statement {
 
   [[nodiscard]] int column_count() const;
   [[nodiscard]] std::string column_name(int column) const;
+  // Where a result column comes from when it is a column of a table: the database ("main" for
+  // the file), the table and the column's name as the table declares it; all empty for an
+  // expression.
+  struct ColumnSource {
+    std::string database;
+    std::string table;
+    std::string column;
+  };
+  [[nodiscard]] ColumnSource column_source(int column) const;
   // The cell of the current row, typed by what SQLite holds: INTEGER, REAL, TEXT (a BLOB reads
   // as a text of its bytes), NULL.
   [[nodiscard]] Value column_value(int column) const;

@@ -3,13 +3,17 @@
 #include <QString>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
 #include "core/task_pool.h"
 #include "core/console.h"
 #include "store/paths.h"
+#include "store/read_back.h"
+#include "store/staged_tables.h"
 #include "store/table_io.h"
 #include "table/csv_reader.h"
 
@@ -43,26 +47,88 @@ Table read_input(std::string_view path) {
   return table;
 }
 
-void build_from_csv(Connection& db) {
-  // Parsing is most of the build and the two files are independent; writing stays serial.
+// With pages eight times the default size a large table is written with far fewer page splits
+// and page writes; only a database without content yet takes the setting.
+constexpr std::string_view PAGE_SIZE_SQL = "PRAGMA page_size = 32768";
+
+struct InputTables {
   Table ledger;
   Table contracts;
-  run_side_by_side({[&ledger] { ledger = read_input(LEDGER_CSV_PATH); },
-                    [&contracts] { contracts = read_input(CONTRACTS_CSV_PATH); }});
+};
+
+// The billing file, read beside the build's two files when this start is going to load it; a
+// failure to read it is kept for the billing load to report as its own.
+class BillingReadAhead {
+ public:
+  void read() noexcept {
+    try {
+      table_ = read_input(BILLING_CSV_PATH);
+    } catch (...) {
+      failure_ = std::current_exception();
+    }
+  }
+  [[nodiscard]] bool done() const { return table_ || failure_; }
+  // The table read, or the failure of reading it thrown again.
+  [[nodiscard]] Table take() {
+    if (failure_) std::rethrow_exception(failure_);
+    return std::move(*table_);
+  }
+
+ private:
+  std::optional<Table> table_;
+  std::exception_ptr failure_;
+};
+
+// True when the billing load after the build is going to read the billing file. Only a read
+// ahead depends on it: the load asks again when its turn comes.
+bool billing_load_ahead(Connection& db) {
+  try {
+    std::error_code ec;
+    return !db.has_table("contracts_billing") && fs::exists(fs::path(BILLING_CSV_PATH), ec);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+InputTables build_from_csv(Connection& db, BillingReadAhead* billing) {
+  // The files are independent: parsed side by side, then the build's rows encoded side by side.
+  InputTables inputs;
+  run_side_by_side({[&inputs] { inputs.ledger = read_input(LEDGER_CSV_PATH); },
+                    [&inputs] { inputs.contracts = read_input(CONTRACTS_CSV_PATH); },
+                    [billing] {
+                      if (billing != nullptr) billing->read();
+                    }});
+  db.execute(PAGE_SIZE_SQL);
+  // Declared before the transaction: the staged rows stay attached until it has ended.
+  StagedTables staged(db, {&inputs.ledger, &inputs.contracts});
   Transaction build(db);
-  write_table(db, "ledger", ledger);
-  write_table(db, "contracts", contracts);
+  staged.write(0, "ledger");
+  staged.write(1, "contracts");
   db.execute(MANUAL_CATEGORIZATION_SQL);
   db.execute(WRITE_LOCKS_SQL);
   build.commit();
+  return inputs;
 }
 
-std::size_t load_billing(Connection& db) {
-  Table billing = read_input(BILLING_CSV_PATH);
+Table load_billing(Connection& db, BillingReadAhead& read_ahead) {
+  Table billing = read_ahead.done() ? read_ahead.take() : read_input(BILLING_CSV_PATH);
+  StagedTables staged(db, {&billing});
   Transaction load(db);
-  write_table(db, "contracts_billing", billing);
+  staged.write(0, "contracts_billing");
   load.commit();
-  return billing.rows();
+  return billing;
+}
+
+// What `select_sql` reads back of a table this start has written; none when the store cannot
+// tell without reading, so the caller reads.
+std::optional<Table> read_back(Connection& db, std::string_view select_sql,
+                               std::string_view table_name, const Table& written) {
+  if (select_sql.empty()) return std::nullopt;
+  try {
+    return as_read_back(db, select_sql, table_name, written);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -88,16 +154,28 @@ Table& clean_headers(Table& df) {
 }
 
 Connection init_database() {
+  IngestedRows unused;
+  return init_database(SourceQueries{}, unused);
+}
+
+Connection init_database(const SourceQueries& queries, IngestedRows& ingested) {
+  ingested = IngestedRows{};
   fs::create_directories(fs::path(DATA_DIR));
   Connection db{fs::path(DB_PATH)};
 
+  BillingReadAhead billing_read_ahead;
   if (!db.has_table("contracts")) {
     print_check("Database not found. Creating new DB from CSV sources...");
+    std::optional<InputTables> built;
     try {
-      build_from_csv(db);
+      built = build_from_csv(db, billing_load_ahead(db) ? &billing_read_ahead : nullptr);
       print_check("Database initialized successfully.");
     } catch (const std::exception& e) {
       print_error_line(std::string("Initial Database Creation Failed: ") + e.what());
+    }
+    if (built) {
+      ingested.ledger = read_back(db, queries.ledger, "ledger", built->ledger);
+      ingested.contracts = read_back(db, queries.contracts, "contracts", built->contracts);
     }
   } else {
     print_check("Existing database found. Skipping CSV ingestion.");
@@ -107,11 +185,15 @@ Connection init_database() {
     std::error_code ec;
     if (fs::exists(fs::path(BILLING_CSV_PATH), ec)) {
       print_check("Loading contractsbilling.csv into contracts_billing table...");
+      std::optional<Table> billing;
       try {
-        const std::size_t rows = load_billing(db);
-        print_check("Loaded " + std::to_string(rows) + " billing rows.");
+        billing = load_billing(db, billing_read_ahead);
+        print_check("Loaded " + std::to_string(billing->rows()) + " billing rows.");
       } catch (const std::exception& e) {
         print_error_line(std::string("Billing data load failed: ") + e.what());
+      }
+      if (billing) {
+        ingested.billing = read_back(db, queries.billing, "contracts_billing", *billing);
       }
     } else {
       print_warn("data_source/contractsbilling.csv not found; backlog view will be empty.");

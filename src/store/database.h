@@ -1,6 +1,9 @@
 #pragma once
 // The database file and its first build from the input files.
 
+#include <optional>
+#include <string_view>
+
 #include "store/connection.h"
 #include "table/table.h"
 
@@ -13,6 +16,26 @@ namespace corvanta {
 // any other failure passes to the caller with the connection released. Returns the open
 // connection with nothing pending.
 [[nodiscard]] Connection init_database();
+
+// The read queries of the three ingested tables, each a plain "SELECT <columns> FROM <table>"
+// (see as_read_back); an empty one asks for nothing.
+struct SourceQueries {
+  std::string_view ledger;
+  std::string_view contracts;
+  std::string_view billing;
+};
+
+// The tables that one start has ingested, each in the form its query reads it back; none for a
+// table that start did not write, whose load failed, or whose form the store could not tell.
+struct IngestedRows {
+  std::optional<Table> ledger;
+  std::optional<Table> contracts;
+  std::optional<Table> billing;
+};
+
+// The same as init_database(), telling besides in `ingested` what this call wrote, as `queries`
+// would read it, so that a first start need not read back what it has just stored.
+[[nodiscard]] Connection init_database(const SourceQueries& queries, IngestedRows& ingested);
 
 // Another connection to the database file, for a reader on its own thread.
 [[nodiscard]] Connection open_database();

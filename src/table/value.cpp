@@ -86,7 +86,7 @@ class TextPool {
   }
 
  private:
-  static constexpr int kShardBits = 6;
+  static constexpr int kShardBits = 8;
   std::array<TextShard, std::size_t{1} << kShardBits> shards_;
 };
 

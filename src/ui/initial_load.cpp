@@ -53,16 +53,30 @@ struct SourceRows {
 // every connection is released before returning or on any failure.
 SourceRows read_source_rows(std::string_view ledger_sql, std::string_view contracts_sql,
                             std::string_view billing_sql) {
-  Connection db = init_database();
+  // A table this start has just ingested is taken as written instead of being read back.
+  IngestedRows ingested;
+  Connection db = init_database({ledger_sql, contracts_sql, billing_sql}, ingested);
   SourceRows rows;
   std::optional<std::string> billing_failure;
   run_side_by_side({
-      [&] { rows.ledger = read_table_in_parts(db, ledger_sql, "ledger", LEDGER_READ_PARTS); },
       [&] {
+        rows.ledger = ingested.ledger
+                          ? std::move(*ingested.ledger)
+                          : read_table_in_parts(db, ledger_sql, "ledger", LEDGER_READ_PARTS);
+      },
+      [&] {
+        if (ingested.contracts) {
+          rows.contracts = std::move(*ingested.contracts);
+          return;
+        }
         Connection own = open_database();
         rows.contracts = read_table_in_parts(own, contracts_sql, "contracts", CONTRACTS_READ_PARTS);
       },
       [&] {
+        if (ingested.billing) {
+          rows.billing = std::move(*ingested.billing);
+          return;
+        }
         try {
           Connection own = open_database();
           rows.billing = read_query(own, billing_sql);

@@ -1,9 +1,11 @@
-// Fuzz target for everything that reads the input files: the CSV reader with its type inference
-// and the first build's way into SQLite and back, the lenient date-to-month and amount parsers
-// over cells made from the input, the text form of reals decoded from the input bytes, which
-// must read back as the same double, and integers decoded from them, which must read back as
-// the same integer.
+// Fuzz target for everything that reads the input files: the CSV reader with its type inference,
+// read in one piece and in pieces side by side; the first build's way into SQLite and back, row
+// by row and staged, and the rows it offers in place of reading them back; the lenient
+// date-to-month and amount parsers over cells made from the input; the text form of reals
+// decoded from the input bytes, which must read back as the same double, and integers decoded
+// from them, which must read back as the same integer.
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -20,6 +22,8 @@
 #include "analytics/months.h"
 #include "store/connection.h"
 #include "store/database.h"
+#include "store/read_back.h"
+#include "store/staged_tables.h"
 #include "store/table_io.h"
 #include "table/csv_reader.h"
 #include "table/table.h"
@@ -258,6 +262,41 @@ bool beyond_sqlite_limits(const Table& table) {
   return false;
 }
 
+// The same table staged side by side, in about three parts, is stored with the same declared
+// types and reads back the same.
+void check_staged_write(corvanta::Connection& db, const Table& table, const Table& back) {
+  {
+    corvanta::StagedTables staged(db, {&table}, std::max<std::size_t>(1, table.rows() / 3));
+    staged.write(0, "staged");
+  }
+  const Table staged_back = corvanta::read_query(db, "SELECT * FROM \"staged\"");
+  check(staged_back == back, "staged rows read back as rows written one by one");
+  const Table types =
+      corvanta::read_query(db,
+                           "SELECT a.type = b.type FROM pragma_table_info('ledger') AS a "
+                           "JOIN pragma_table_info('staged') AS b USING (cid)");
+  for (const Value& same : types.column(0)) check(same == Value::integer(1), "staged types");
+}
+
+// What the build offers the start-up in place of reading it back is the read, bit for bit.
+void check_read_back_offered(corvanta::Connection& db, const Table& table, const Table& back) {
+  std::string select = "SELECT ";
+  for (std::size_t c = 0; c < table.cols(); ++c) {
+    select += (c == 0 ? "" : ", ") + corvanta::quote_identifier(table.name(c));
+  }
+  const auto offered = corvanta::as_read_back(db, select + " FROM \"ledger\"", "ledger", table);
+  check(offered.has_value(), "a written input table is offered as read");
+  check(*offered == back, "the offered rows are the read rows");
+  for (std::size_t c = 0; c < back.cols(); ++c) {
+    for (std::size_t r = 0; r < back.rows(); ++r) {
+      const Value& a = offered->at(r, c);
+      const Value& b = back.at(r, c);
+      check(!a.is_real() || std::signbit(a.as_real()) == std::signbit(b.as_real()),
+            "offered reals keep the read's sign", back.name(c));
+    }
+  }
+}
+
 // The first build's path: clean headers, write the table, read it back whole.
 void check_store_round_trip(Table table) {
   try {
@@ -282,6 +321,8 @@ void check_store_round_trip(Table table) {
             table.name(c));
     }
   }
+  check_staged_write(db, table, back);
+  check_read_back_offered(db, table, back);
 }
 
 // Well-formed UTF-8 by the table of the Unicode standard (no overlong forms, no surrogates,
@@ -319,16 +360,33 @@ bool valid_utf8(std::string_view text) {
   return true;
 }
 
+// Read in pieces side by side, the file reads as it does in one: the same table, or the same
+// failure message with the same line.
+void check_pieces_agree(std::string_view text, const Table* table, std::string_view failure) {
+  for (const std::size_t pieces : {2U, 3U, 7U}) {
+    try {
+      const Table cut = corvanta::parse_csv(text, "fuzz.csv", pieces);
+      check(table != nullptr, "a file that fails in one piece fails in pieces");
+      check(cut == *table, "pieces read the same table");
+    } catch (const corvanta::CsvError& e) {
+      check(table == nullptr, "a file that reads in one piece reads in pieces", e.what());
+      check(failure == e.what(), "pieces fail with the same message", e.what());
+    }
+  }
+}
+
 void fuzz_csv(std::string_view text) {
   Table table;
   const bool utf8 = valid_utf8(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text);
   try {
-    table = corvanta::parse_csv(text, "fuzz.csv");
+    table = corvanta::parse_csv(text, "fuzz.csv", 1);
   } catch (const corvanta::CsvError& e) {
     check(std::strlen(e.what()) > 0, "a CSV failure says why");
+    check_pieces_agree(text, nullptr, e.what());
     if (utf8) check_against_reference(text, nullptr);
     return;
   }
+  check_pieces_agree(text, &table, {});
   check(utf8, "only UTF-8 text reads");
   check_against_reference(text, &table);
   check_table_shape(table);

@@ -240,12 +240,19 @@ TEST_F(FaultTest, UnreadableStoredOverridesAreSkippedAndEverythingElseLoads) {
 }
 
 // Contract lines enough that the first build is still writing them, its second table, when the
-// kill lands: 20,000 lines of about 2 kB each, some 40 MB.
-constexpr int LARGE_CONTRACT_ROWS = 20000;
-void write_large_contracts(const TempDir& dir) {
+// kill lands: written row by row, or encoded side by side first and then copied into the file.
+struct LargeContracts {
+  const char* name;
+  int rows;
+  std::size_t description_bytes;
+};
+
+void PrintTo(const LargeContracts& contracts, std::ostream* out) { *out << contracts.name; }
+
+void write_large_contracts(const TempDir& dir, const LargeContracts& size) {
   std::string contracts(HANDLER_CONTRACTS_CSV.substr(0, HANDLER_CONTRACTS_CSV.find('\n') + 1));
-  const std::string description(2000, 'd');
-  for (int i = 0; i < LARGE_CONTRACT_ROWS; ++i) {
+  const std::string description(size.description_bytes, 'd');
+  for (int i = 0; i < size.rows; ++i) {
     const std::string n = std::to_string(i % 40);
     contracts += "C" + n + ",Customer " + n + ",K" + n + ",Contract " + n + "," +
                  std::to_string(i) + ",M100," + description + ",2024-0" +
@@ -254,8 +261,10 @@ void write_large_contracts(const TempDir& dir) {
   dir.write("data_source/contracts.csv", contracts);
 }
 
-TEST_F(FaultTest, FirstBuildKilledHalfWayBuildsCleanlyAtTheNextStart) {
-  write_large_contracts(dir);
+class KilledBuild : public FaultTest, public ::testing::WithParamInterface<LargeContracts> {};
+
+TEST_P(KilledBuild, FirstBuildKilledHalfWayBuildsCleanlyAtTheNextStart) {
+  write_large_contracts(dir, GetParam());
   const fs::path journal = dir.path() / "data_source/mrr_data.db-journal";
   {
     ChildProcess program(CORVANTA_PROGRAM, {}, dir.path());
@@ -284,8 +293,17 @@ TEST_F(FaultTest, FirstBuildKilledHalfWayBuildsCleanlyAtTheNextStart) {
   ASSERT_TRUE(state.has_value());
   EXPECT_EQ(state->integrity, "ok");
   EXPECT_EQ(state->rows("ledger"), 15);
-  EXPECT_EQ(state->rows("contracts"), LARGE_CONTRACT_ROWS);
+  EXPECT_EQ(state->rows("contracts"), GetParam().rows);
 }
+
+// 20,000 lines of about 2 kB (some 40 MB) stay below what is staged; 250,000 short ones (some
+// 50 MB) are staged in two parts.
+INSTANTIATE_TEST_SUITE_P(Contracts, KilledBuild,
+                         ::testing::Values(LargeContracts{"RowByRow", 20000, 2000},
+                                           LargeContracts{"Staged", 250000, 120}),
+                         [](const ::testing::TestParamInfo<LargeContracts>& contracts) {
+                           return std::string(contracts.param.name);
+                         });
 
 }  // namespace
 }  // namespace corvanta::testing

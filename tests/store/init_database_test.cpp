@@ -128,6 +128,63 @@ TEST_F(InitDatabase, FirstBuildStoresTheFilesWithTheirTypesAndIsNotRepeated) {
   EXPECT_THAT(start(), ElementsAre(EXISTING));
 }
 
+// One start through the overload that offers what it wrote: its lines, what it offered, and
+// what its queries read through its connection.
+struct OfferingStart {
+  std::vector<std::string> lines;
+  IngestedRows offered;
+  IngestedRows read;
+};
+
+OfferingStart start_offering() {
+  OfferingStart start;
+  ::testing::internal::CaptureStdout();
+  Connection db = init_database({LEDGER_SQL, CONTRACTS_SQL, BILLING_SQL}, start.offered);
+  start.lines = split_lines(::testing::internal::GetCapturedStdout());
+  for (const auto& [sql, table] :
+       {std::pair{LEDGER_SQL, &start.read.ledger}, std::pair{CONTRACTS_SQL, &start.read.contracts},
+        std::pair{BILLING_SQL, &start.read.billing}}) {
+    try {
+      *table = read_query(db, sql);
+    } catch (const DatabaseError&) {
+      // not there
+    }
+  }
+  return start;
+}
+
+TEST_F(InitDatabase, AStartOffersWhatItWroteAsItsQueriesReadIt) {
+  write_inputs(false);
+  const OfferingStart first = start_offering();
+  EXPECT_THAT(first.lines, ElementsAre(NOT_FOUND, INITIALIZED, NO_BILLING));
+  ASSERT_TRUE(first.offered.ledger.has_value());
+  ASSERT_TRUE(first.offered.contracts.has_value());
+  EXPECT_FALSE(first.offered.billing.has_value());
+  testing::expect_identical(*first.offered.ledger, *first.read.ledger);
+  testing::expect_identical(*first.offered.contracts, *first.read.contracts);
+
+  dir().write(BILLING_CSV_PATH, std::string(BILLING_HEADER) += BILLING_ROWS);
+  const OfferingStart loading = start_offering();
+  EXPECT_THAT(loading.lines,
+              ElementsAre(EXISTING, LOADING, "--- [CHECK] Loaded 2 billing rows. ---"));
+  EXPECT_FALSE(loading.offered.ledger.has_value());
+  EXPECT_FALSE(loading.offered.contracts.has_value());
+  ASSERT_TRUE(loading.offered.billing.has_value());
+  testing::expect_identical(*loading.offered.billing, *loading.read.billing);
+
+  const OfferingStart later = start_offering();
+  EXPECT_THAT(later.lines, ElementsAre(EXISTING));
+  EXPECT_FALSE(later.offered.ledger || later.offered.contracts || later.offered.billing);
+}
+
+TEST_F(InitDatabase, AFailedBuildOrLoadOffersNothingOfIt) {
+  dir().write(CONTRACTS_CSV_PATH, CONTRACTS);  // no ledger
+  fs::create_directories(BILLING_CSV_PATH);
+  const OfferingStart start = start_offering();
+  ASSERT_EQ(start.lines.size(), 4U);
+  EXPECT_FALSE(start.offered.ledger || start.offered.contracts || start.offered.billing);
+}
+
 TEST_F(InitDatabase, BillingFileAddedAfterTheBuildIsLoadedOnce) {
   write_inputs(false);
   EXPECT_THAT(start(), ElementsAre(NOT_FOUND, INITIALIZED, NO_BILLING));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,19 @@
 #include "support/temp_dir.h"
 
 namespace corvanta::testing {
+
+// Same names, same cells and, for reals, the same bits: Value equality takes -0.0 for 0.0.
+inline void expect_identical(const Table& a, const Table& b) {
+  ASSERT_EQ(a.names(), b.names());
+  ASSERT_EQ(a.rows(), b.rows());
+  for (std::size_t c = 0; c < a.cols(); ++c) {
+    for (std::size_t r = 0; r < a.rows(); ++r) {
+      const Value x = a.at(r, c);
+      const Value y = b.at(r, c);
+      ASSERT_EQ(std::memcmp(&x, &y, sizeof x), 0) << a.name(c) << " row " << r;
+    }
+  }
+}
 
 class StoreTest : public ::testing::Test {
  protected:

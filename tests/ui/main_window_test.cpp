@@ -18,6 +18,8 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -235,6 +237,38 @@ TEST_F(MainWindowTest, StartUpReadsTheSourceRows) {
                                 "contract_name", "posting_date", "reference_no."}));
   EXPECT_EQ(window->_raw_df_c->rows(), 3U);
   EXPECT_EQ(window->_raw_df_c->cols(), 11U);
+}
+
+// The cells of every real as bits: equal tables may still differ in the sign of a zero.
+std::vector<std::uint64_t> real_bits(const Table& table) {
+  std::vector<std::uint64_t> bits;
+  for (std::size_t c = 0; c < table.cols(); ++c) {
+    for (const Value& cell : table.column(c)) {
+      if (cell.is_real()) bits.push_back(std::bit_cast<std::uint64_t>(cell.as_real()));
+    }
+  }
+  return bits;
+}
+
+// The first start keeps the rows it has just written in place of reading them back; a later
+// start reads them. Both must give the window the same rows.
+TEST(MainWindowFirstStart, HoldsTheRowsALaterStartReads) {
+  TempDir dir;
+  ScopedWorkingDir cwd(dir.path());
+  testing::write_all_inputs(dir);
+  dir.write("data_source/ledger.csv",
+            std::string(testing::LEDGER_CSV) + "40101-00,-0.0,C1,Acme,,,2024-03-15,R4\n");
+  std::vector<Table> first;
+  std::vector<Table> later;
+  for (std::vector<Table>* start : {&first, &later}) {
+    const MainWindow window;
+    ASSERT_TRUE(window._raw_df_l && window._raw_df_c && window._backlog_df_general);
+    *start = {*window._raw_df_l, *window._raw_df_c, *window._backlog_df_general};
+  }
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    EXPECT_TRUE(first[i] == later[i]) << "table " << i;
+    EXPECT_EQ(real_bits(first[i]), real_bits(later[i])) << "table " << i;
+  }
 }
 
 TEST(MainWindowWithoutInputs, OpensWithNothingLoaded) {
