@@ -7,9 +7,14 @@
 #include <oneapi/tbb/task_group.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <mutex>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace corvanta {
 namespace {
@@ -55,6 +60,17 @@ Background& background() {
 }
 
 }  // namespace
+
+void return_free_memory_soon() {
+#ifdef __GLIBC__
+  static std::atomic<bool> asked{false};
+  if (asked.exchange(true)) return;
+  background().add([] {
+    asked = false;
+    (void)malloc_trim(0);
+  });
+#endif
+}
 
 void release_on_pool(std::shared_ptr<const void> garbage) {
   if (garbage == nullptr) return;
