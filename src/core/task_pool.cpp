@@ -7,9 +7,17 @@
 #include <oneapi/tbb/task_group.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <fstream>
 #include <future>
 #include <mutex>
+
+#include <unistd.h>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace corvanta {
 namespace {
@@ -55,6 +63,33 @@ Background& background() {
 }
 
 }  // namespace
+
+namespace {
+
+// Below this much resident memory what the allocator keeps is left to it: giving it back costs
+// the next gesture the time of taking it again.
+constexpr std::size_t RESIDENT_WORTH_RETURNING = std::size_t{1000} << 20;
+
+std::size_t resident_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  std::size_t resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace
+
+void return_free_memory_soon() {
+#ifdef __GLIBC__
+  static std::atomic<bool> asked{false};
+  if (resident_bytes() < RESIDENT_WORTH_RETURNING || asked.exchange(true)) return;
+  background().add([] {
+    asked = false;
+    (void)malloc_trim(0);
+  });
+#endif
+}
 
 void release_on_pool(std::shared_ptr<const void> garbage) {
   if (garbage == nullptr) return;

@@ -129,4 +129,10 @@ template <typename Make>
 // ends is waited for.
 void release_on_pool(std::shared_ptr<const void> garbage);
 
+// Has the pool give the memory that work freed back to the system, in the background, when the
+// process holds more than a large book's working set. The allocator keeps freed blocks for reuse
+// in the heap they came from, so after a large piece of work much of what it freed stays
+// resident; calls made before it runs are one.
+void return_free_memory_soon();
+
 }  // namespace corvanta

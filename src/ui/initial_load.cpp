@@ -40,7 +40,7 @@ constexpr std::string_view TOTAL_LABEL = "[timing] initial_load total:          
 constexpr int BACKLOG_COLUMNS = 4;
 // Reading is most of a later start; the two large tables are read in parts side by side.
 constexpr int LEDGER_READ_PARTS = 8;
-constexpr int CONTRACTS_READ_PARTS = 2;
+constexpr int CONTRACTS_READ_PARTS = 6;
 
 struct SourceRows {
   Table ledger;
@@ -149,9 +149,16 @@ void MainWindow::initial_load() {
     WindowLedgerPivot window_pivot = window_ledger_pivot(_ledger_index);
     p_l = std::move(window_pivot.p_l);
     p_l_diff = std::move(window_pivot.p_l_diff);
-    _rebuild_all_ledger_tab_pivots();
     ContractOutputs contracts = contract_outputs.get();
     p_c = std::move(contracts.p_c);
+    all_months = month_list(*p_l, *p_c);
+    // The contracts' codes are made on the pool from here on, while this thread makes the ledger
+    // sub-tabs, the first backlog model and the sums of the ledger's changes for the fallback.
+    Pending<CategoryMap> contract_codes =
+        start_on_pool([detail = std::move(contracts.detail), months = all_months] {
+          return build_contract_category_map(&detail, months);
+        });
+    _rebuild_all_ledger_tab_pivots();
 
     BacklogData general_items = general.get();
     BacklogData recurring_items = recurring.get();
@@ -163,13 +170,6 @@ void MainWindow::initial_load() {
                   build_backlog_model(&*_backlog_df_general, &_backlog_has_remaining_general));
     for (int col = 0; col < BACKLOG_COLUMNS; ++col) tree_backlog->resizeColumnToContents(col);
 
-    all_months = month_list(*p_l, *p_c);
-    // The contracts' codes are made on the pool while this thread sums the ledger's changes for
-    // the fallback; the fallback then fills the map.
-    Pending<CategoryMap> contract_codes =
-        start_on_pool([detail = std::move(contracts.detail), months = all_months] {
-          return build_contract_category_map(&detail, months);
-        });
     const LedgerPairChanges ledger_changes = ledger_pair_changes(&*p_l_diff, all_months);
     _contracts_only_category_map = contract_codes.get();
     // Copies of a category map are independent: each write replaces only the inner map it
