@@ -75,10 +75,4 @@ std::optional<GroupedSheetLayout> lay_out_backlog_sheet(const std::string& sheet
   return lay_out_grouped_sheet(sheet_name, &prepared, _backlog_summary);
 }
 
-void write_backlog_sheet(Workbook& writer, const std::string& sheet_name, const Table* backlog) {
-  if (const auto layout = lay_out_backlog_sheet(sheet_name, backlog)) {
-    write_grouped_sheet(writer, *layout);
-  }
-}
-
 }  // namespace corvanta

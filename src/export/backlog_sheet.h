@@ -28,7 +28,4 @@ namespace corvanta {
 [[nodiscard]] std::optional<GroupedSheetLayout> lay_out_backlog_sheet(const std::string& sheet_name,
                                                                       const Table* backlog);
 
-// Nothing when `backlog` is null or has no rows.
-void write_backlog_sheet(Workbook& writer, const std::string& sheet_name, const Table* backlog);
-
 }  // namespace corvanta

@@ -51,11 +51,4 @@ std::optional<Table> mrr_summary_table(const CategoryMap& category_map, const Ta
   return out;
 }
 
-void write_summary_sheet(Workbook& writer, const std::string& sheet_name,
-                         const CategoryMap& category_map, const Table& ledger_diff,
-                         const std::vector<MonthLabel>& visible_months) {
-  const std::optional<Table> summary = mrr_summary_table(category_map, ledger_diff, visible_months);
-  if (summary) write_table_sheet(writer, sheet_name, *summary);
-}
-
 }  // namespace corvanta

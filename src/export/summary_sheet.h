@@ -20,9 +20,4 @@ namespace corvanta {
                                                      const Table& ledger_diff,
                                                      const std::vector<MonthLabel>& visible_months);
 
-// Writes the summary when there is one.
-void write_summary_sheet(Workbook& writer, const std::string& sheet_name,
-                         const CategoryMap& category_map, const Table& ledger_diff,
-                         const std::vector<MonthLabel>& visible_months);
-
 }  // namespace corvanta

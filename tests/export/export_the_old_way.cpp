@@ -96,9 +96,10 @@ void write_sheets(Workbook& workbook, const ExportInputs& inputs) {
         "computed; only the sheets before it were written.");
   }
   const CategoryMap no_categories;
-  write_summary_sheet(workbook, "MRR_Summary",
-                      inputs.category_map != nullptr ? *inputs.category_map : no_categories,
-                      *inputs.p_l_diff, inputs.visible_months);
+  const std::optional<Table> summary =
+      mrr_summary_table(inputs.category_map != nullptr ? *inputs.category_map : no_categories,
+                        *inputs.p_l_diff, inputs.visible_months);
+  if (summary) write_table_sheet(workbook, "MRR_Summary", *summary);
   const std::pair<const char*, const Table*> backlogs[] = {
       {"Backlog_General_PS", inputs.backlog_general},
       {"Backlog_Recurring_PS", inputs.backlog_recurring}};
