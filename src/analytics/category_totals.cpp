@@ -5,6 +5,7 @@
 #include "analytics/categories.h"
 #include "analytics/column_values.h"
 #include "core/amounts.h"
+#include "core/task_pool.h"
 #include "table/ops.h"
 #include "table/ranked_groups.h"
 
@@ -16,10 +17,16 @@ Table contract_totals_by_pair(const Table& diff, const std::vector<MonthLabel>& 
   const Groups groups = group_rows_ranked(diff, keys);
 
   Table out = diff.select_columns(keys).take_rows(groups.first_row);
+  // Each month's sums are its own: a large pivot's months are summed side by side.
+  std::vector<Cells> sums(months.size());
+  std::vector<Task> tasks;
   for (std::size_t m = 0; m < months.size(); ++m) {
-    const std::vector<double> values = numeric_values(diff.column(months[m]), month_cols[m]);
-    out.add_column(month_cols[m], real_cells(group_sums(groups, values)));
+    tasks.emplace_back([&, m] {
+      sums[m] = real_cells(group_sums(groups, numeric_values(diff.column(months[m]), month_cols[m])));
+    });
   }
+  run_side_by_side_if_large(diff.rows(), tasks);
+  for (std::size_t m = 0; m < months.size(); ++m) out.add_column(month_cols[m], std::move(sums[m]));
   return out;
 }
 

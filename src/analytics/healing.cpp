@@ -190,13 +190,21 @@ Table apply_ledger_assignments(Table df_l, const AssignmentMap& assignments) {
   if (!df_l.has(ref_col) || !df_l.has("customer_id")) return df_l;
 
   const auto targets = matching_targets(assignments);
-  std::unordered_set<const std::string*> target_customers;
-  for (const auto& entry : targets) target_customers.insert(entry.first.cust);
+  // The customers' matching forms are compared as texts: most customers have no stored key, and
+  // making a text value for each would take the interning lock once per customer and part.
+  std::unordered_map<std::string_view, const std::string*> target_customers;
+  for (const auto& entry : targets) target_customers.emplace(*entry.first.cust, entry.first.cust);
+  const auto target_customer = [&target_customers](const Value& id) -> const std::string* {
+    const std::string text = text_form_string(id);
+    std::string_view form = id.is_null() ? std::string_view() : trim_blanks(text);
+    if (is_norm_gap(form)) form = kMissingId;
+    const auto found = target_customers.find(form);
+    return found == target_customers.end() ? nullptr : found->second;
+  };
 
   // The customer decides first: its matching form is made once per distinct id (per part of a
   // long ledger), and only the references of the few customers with stored keys are read.
   const Value ref_token = Value::text(kMissingInfo);
-  const Value cust_token = Value::text(kMissingId);
   const Cells& refs = df_l.column(ref_col);
   const Cells& customers = df_l.column("customer_id");
   using Moves = std::vector<std::pair<std::size_t, const Target*>>;
@@ -205,16 +213,15 @@ Table apply_ledger_assignments(Table df_l, const AssignmentMap& assignments) {
   for_each_part(df_l.rows(), [&](std::size_t from, std::size_t to) {
     TextForms text_of;
     ValueIndex customer_ids{ValueMatch::Exact};  // 7 and 7.0 have different texts
-    std::vector<Value> customer_norms;
+    std::vector<const std::string*> customer_targets;  // by customer: its stored form, or none
     Moves found;
     for (std::size_t r = from; r < to; ++r) {
       const std::uint32_t c = customer_ids.insert(customers[r]);
-      if (c == customer_norms.size())
-        customer_norms.push_back(norm_value(customers[r], cust_token, text_of));
-      const Value& cust = customer_norms[c];
-      if (!target_customers.contains(cust.text_handle())) continue;
+      if (c == customer_targets.size()) customer_targets.push_back(target_customer(customers[r]));
+      const std::string* cust = customer_targets[c];
+      if (cust == nullptr) continue;
       const Value ref = norm_value(refs[r], ref_token, text_of);
-      auto it = targets.find({ref.text_handle(), cust.text_handle()});
+      auto it = targets.find({ref.text_handle(), cust});
       if (it != targets.end()) found.emplace_back(r, &it->second);
     }
     const std::lock_guard lock(parts_done);

@@ -3,6 +3,8 @@
 #include <limits>
 #include <utility>
 
+#include "core/task_pool.h"
+
 namespace corvanta::detail {
 namespace {
 
@@ -32,6 +34,11 @@ class GroupSums {
   GroupSums(std::size_t groups, std::size_t width) : width_(width), sums_(groups * width) {}
   void add(std::uint32_t group, std::size_t figure, double value) {
     sums_[group * width_ + figure].add(value);
+  }
+  // Figure `figure` of every group, from its sums by group.
+  void set(std::size_t figure, const std::vector<CompensatedSum>& by_group) {
+    for (std::size_t group = 0; group < by_group.size(); ++group)
+      sums_[group * width_ + figure] = by_group[group];
   }
   // The sums as `months` figures per group and the highlight (the last figure) apart.
   [[nodiscard]] FigureBlock months(std::size_t months, std::vector<double>& highlight) const {
@@ -69,13 +76,21 @@ void sum_figures(GroupedPivot& g, const Table& pivot, const RowSet& rows,
     columns.push_back(&pivot.column(*col));
     figures.push_back(m);
   }
+  // One figure per task, each into sums of its own: a large pivot's months are summed side by
+  // side without two threads writing one cache line.
+  std::vector<std::vector<CompensatedSum>> by_figure(columns.size());
+  std::vector<Task> tasks;
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    tasks.emplace_back([&, k] {
+      std::vector<CompensatedSum> sums(g.contracts.count());
+      const Cells& column = *columns[k];
+      rows.for_each([&](std::size_t r) { sums[g.contracts.group_of_row[r]].add(column[r].to_double()); });
+      by_figure[k] = std::move(sums);
+    });
+  }
+  run_side_by_side_if_large(rows.size(), tasks);
   GroupSums per_contract(g.contracts.count(), width);
-  rows.for_each([&](std::size_t r) {
-    const std::uint32_t contract = g.contracts.group_of_row[r];
-    for (std::size_t k = 0; k < columns.size(); ++k) {
-      per_contract.add(contract, figures[k], (*columns[k])[r].to_double());
-    }
-  });
+  for (std::size_t k = 0; k < columns.size(); ++k) per_contract.set(figures[k], by_figure[k]);
   g.highlight.assign(pivot.rows(), 0.0);
   if (highlight_col) {
     const Cells& column = pivot.column(*highlight_col);

@@ -57,6 +57,7 @@ class RowSet {
  public:
   RowSet(std::size_t count, std::span<const std::size_t> listed, bool all)
       : count_(count), listed_(listed), all_(all) {}
+  [[nodiscard]] std::size_t size() const noexcept { return all_ ? count_ : listed_.size(); }
   template <typename Visit>
   void for_each(Visit&& visit) const {
     if (all_) {

@@ -200,27 +200,29 @@ std::string real_to_text(double v) {
 }
 
 Value text_form(const Value& v) {
+  if (v.is_null() || v.is_text()) return v;
+  return Value::text(text_form_string(v));
+}
+
+// Made without a text value: interning takes a shared lock, and most callers only read the text.
+std::string text_form_string(const Value& v) {
   switch (v.type()) {
     case Value::Type::Null:
+      return {};
     case Value::Type::Text:
-      return v;
+      return std::string(v.as_text());
     case Value::Type::Integer: {
       char buf[32];
       auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v.as_integer());
       (void)ec;
-      return Value::text(std::string_view(buf, static_cast<std::size_t>(end - buf)));
+      return std::string(buf, static_cast<std::size_t>(end - buf));
     }
     case Value::Type::Real:
-      return Value::text(real_to_text(v.as_real()));
+      return real_to_text(v.as_real());
     case Value::Type::Bool:
-      return Value::text(v.as_bool() ? "True" : "False");
+      return v.as_bool() ? "True" : "False";
   }
-  return v;
-}
-
-std::string text_form_string(const Value& v) {
-  const Value t = text_form(v);
-  return t.is_null() ? std::string() : std::string(t.as_text());
+  return {};
 }
 
 namespace detail {

@@ -1,12 +1,12 @@
 #include "ui/discrepancy_colors.h"
 
 #include <cmath>
-#include <map>
 #include <string>
 #include <unordered_map>
 
 #include "core/amounts.h"
 #include "table/ops.h"
+#include "table/value_index.h"
 #include "ui/main_window.h"
 
 namespace corvanta {
@@ -17,23 +17,34 @@ constexpr double MAJOR_GAP = 0.10;
 constexpr double MINOR_GAP = 0.05;
 constexpr double LEDGER_WITHOUT_CONTRACT = 1.0;
 
+using SumsByCustomer = std::unordered_map<std::string, double>;
+
 // The signed sum of column `month` per customer id (column 0); empty without the month.
-std::map<std::string, double> sums_by_customer(const Table* pivot, const MonthLabel& month) {
-  std::map<std::string, double> sums;
+SumsByCustomer sums_by_customer(const Table* pivot, const MonthLabel& month) {
+  SumsByCustomer sums;
   if (pivot == nullptr || pivot->cols() == 0) return sums;
   const std::optional<std::size_t> col = pivot->find(month);
   if (!col) return sums;
-  // Ids are texts after healing; grouping by the cell avoids making a string per row. A pivot's
-  // rows come by customer, so each run of one id adds into the sum found once for the run.
-  std::unordered_map<Value, CompensatedSum, ValueKeyHash, ValueKeyEqual> running;
+  // Ids are texts after healing; grouping by the cell avoids making a string per row, and a run
+  // of one id on neighbouring rows adds into the sum found once for the run.
+  ValueIndex ids_seen;
+  std::vector<CompensatedSum> running;
   const Cells& ids = pivot->column(0);
   const Cells& amounts = pivot->column(*col);
   CompensatedSum* current = nullptr;
   for (std::size_t r = 0; r < pivot->rows(); ++r) {
-    if (current == nullptr || !(ids[r] == ids[r - 1])) current = &running[ids[r]];
+    if (current == nullptr || !(ids[r] == ids[r - 1])) {
+      const std::uint32_t id = ids_seen.insert(ids[r]);
+      if (id == running.size()) running.emplace_back();
+      current = &running[id];
+    }
     current->add(amounts[r].to_double());
   }
-  for (const auto& [id, sum] : running) sums.emplace(text_form_string(id), sum.value());
+  sums.reserve(running.size());
+  // Two ids of one text form (a number and its digits) keep the sum of the first met.
+  for (std::size_t id = 0; id < running.size(); ++id) {
+    sums.emplace(text_form_string(ids_seen.values()[id]), running[id].value());
+  }
   return sums;
 }
 
@@ -51,10 +62,10 @@ std::optional<QColor> tint_for(double c_val, double l_val) {
 }  // namespace
 
 DiscrepancyColors discrepancy_colors(const Table* p_c, const Table* p_l, const MonthLabel& month) {
-  const std::map<std::string, double> contract_sums = sums_by_customer(p_c, month);
+  const SumsByCustomer contract_sums = sums_by_customer(p_c, month);
   DiscrepancyColors colors;
   if (contract_sums.empty()) return colors;
-  const std::map<std::string, double> ledger_sums = sums_by_customer(p_l, month);
+  const SumsByCustomer ledger_sums = sums_by_customer(p_l, month);
   for (const auto& [c_id, c_val] : contract_sums) {
     const auto ledger = ledger_sums.find(c_id);
     const double l_val = ledger == ledger_sums.end() ? 0.0 : ledger->second;
@@ -63,9 +74,8 @@ DiscrepancyColors discrepancy_colors(const Table* p_c, const Table* p_l, const M
   return colors;
 }
 
-std::shared_ptr<const DiscrepancyColors> DiscrepancyCache::colors(const Table* p_c,
-                                                                 const Table* p_l,
-                                                                 const MonthLabel& month) {
+DiscrepancyCache::Request DiscrepancyCache::request(const Table* p_c, const Table* p_l,
+                                                    const MonthLabel& month) const {
   const auto share = [&month](const Table* pivot) {
     if (pivot == nullptr || pivot->cols() == 0) return Table{};
     std::vector<std::size_t> read{0};
@@ -79,16 +89,26 @@ std::shared_ptr<const DiscrepancyColors> DiscrepancyCache::colors(const Table* p
     }
     return true;
   };
-  Table contracts = share(p_c);
-  Table ledger = share(p_l);
-  if (colors_ == nullptr || month != month_ || !same(contracts_, contracts) ||
-      !same(ledger_, ledger)) {
-    colors_ = std::make_shared<const DiscrepancyColors>(discrepancy_colors(p_c, p_l, month));
-    month_ = month;
-    contracts_ = std::move(contracts);
-    ledger_ = std::move(ledger);
+  Request out{share(p_c), share(p_l), month, nullptr};
+  if (colors_ != nullptr && month == month_ && same(contracts_, out.contracts) &&
+      same(ledger_, out.ledger)) {
+    out.held = colors_;
   }
-  return colors_;
+  return out;
+}
+
+std::shared_ptr<const DiscrepancyColors> DiscrepancyCache::Request::colors() const {
+  if (held != nullptr) return held;
+  // The shares hold the customer column and the month's, under their names.
+  return std::make_shared<const DiscrepancyColors>(discrepancy_colors(&contracts, &ledger, month));
+}
+
+void DiscrepancyCache::remember(Request request, std::shared_ptr<const DiscrepancyColors> colors) {
+  if (request.held != nullptr || colors == nullptr) return;
+  contracts_ = std::move(request.contracts);
+  ledger_ = std::move(request.ledger);
+  month_ = std::move(request.month);
+  colors_ = std::move(colors);
 }
 
 DiscrepancyColors MainWindow::_compute_discrepancy_colors(const MonthLabel& highlight_m) const {

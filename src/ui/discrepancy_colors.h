@@ -23,11 +23,25 @@ inline const QColor DISCREPANCY_MINOR_BG{155, 120, 50};
 
 // The tint of the last pivots and month asked about, made again only when one of them changed.
 // It keeps a share of the columns it read, so a pivot that was replaced is never taken for the
-// one it knows.
+// one it knows. Asking happens on the GUI thread; the tint it lacks is made wherever the
+// request goes, and handed back with remember().
 class DiscrepancyCache {
  public:
-  [[nodiscard]] std::shared_ptr<const DiscrepancyColors> colors(const Table* p_c, const Table* p_l,
-                                                                const MonthLabel& month);
+  // What a tint is made of: the month and shares of the two columns of each pivot it reads,
+  // with the tint when the cache already held it.
+  struct Request {
+    Table contracts;
+    Table ledger;
+    MonthLabel month;
+    std::shared_ptr<const DiscrepancyColors> held;
+    // The held tint, or one made now from the shares (on any thread).
+    [[nodiscard]] std::shared_ptr<const DiscrepancyColors> colors() const;
+  };
+
+  [[nodiscard]] Request request(const Table* p_c, const Table* p_l,
+                                const MonthLabel& month) const;
+  // Keeps the tint made for `request` unless it was the one held.
+  void remember(Request request, std::shared_ptr<const DiscrepancyColors> colors);
 
  private:
   Table contracts_;

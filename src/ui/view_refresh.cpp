@@ -61,6 +61,9 @@ bool has_key_columns(const Table& table) {
 struct PreparedTab {
   PreparedTree tree;
   PivotLayoutCache layouts;
+  // The discrepancy tint the tree was drawn with, and what it was made of.
+  std::optional<DiscrepancyCache::Request> tint_request;
+  std::shared_ptr<const DiscrepancyColors> tint;
 };
 
 // The tree of the active rows of `source` over the visible months. The rows are not copied out
@@ -71,13 +74,13 @@ PreparedTab active_rows_tree(const Table& source, PivotLayoutCache layouts,
                              bool is_diff, const TreeOptions& options) {
   if (!has_key_columns(source)) {
     return {prepare_tree(keep_active_rows(source, visible, is_diff), highlight_m, visible, options),
-            std::move(layouts)};
+            std::move(layouts), std::nullopt, nullptr};
   }
   const std::vector<std::size_t> rows = active_rows(source, visible, is_diff);
   const std::shared_ptr<const PivotLayout> layout =
       rows.empty() ? nullptr : layouts.layout_of(source);
   return {prepare_tree_of_rows(source, layout.get(), rows, highlight_m, visible, options),
-          std::move(layouts)};
+          std::move(layouts), std::nullopt, nullptr};
 }
 
 // Installs the tree model with the tree's expanded rows kept.
@@ -95,14 +98,19 @@ void replace_tree_model(const MainWindow& window, QTreeView& tree,
 // then prepared on any thread, and the GUI thread installs the model and puts the layouts back.
 struct TabRefresh {
   QTreeView* tree = nullptr;
-  // The window's layout caches and the key of this one, written on the GUI thread only.
+  // The window's layout caches and the key of this one, and its discrepancy tint, written on
+  // the GUI thread only.
   TabMap<PivotLayoutCache>* layouts = nullptr;
+  DiscrepancyCache* tints = nullptr;
   TabKey key;
   std::function<PreparedTab()> prepare;
 };
 
 void install(const MainWindow& window, const TabRefresh& refresh, PreparedTab prepared) {
   (*refresh.layouts)[refresh.key] = std::move(prepared.layouts);
+  if (prepared.tint_request && refresh.tints != nullptr) {
+    refresh.tints->remember(std::move(*prepared.tint_request), std::move(prepared.tint));
+  }
   replace_tree_model(window, *refresh.tree, make_tree_model(std::move(prepared.tree)));
 }
 
@@ -110,7 +118,7 @@ std::optional<TabRefresh> contract_tab_refresh(MainWindow& window, std::string_v
   QTreeView* const* tree = window.contract_trees.find(key);
   if (tree == nullptr) return std::nullopt;
   TabMap<PivotLayoutCache>* layouts = &window._contract_tab_layouts;
-  return TabRefresh{*tree, layouts, TabKey(key),
+  return TabRefresh{*tree, layouts, nullptr, TabKey(key),
                     [source = table_of(window._contract_tab_pivots, key),
                      layouts = layout_cache_of(*layouts, key),
                      visible_months = window.get_visible_range(),
@@ -122,7 +130,7 @@ std::optional<TabRefresh> contract_tab_refresh(MainWindow& window, std::string_v
 
 // What a ledger tree is built with, owned by its refresh.
 struct LedgerTreeInputs {
-  std::shared_ptr<const DiscrepancyColors> discrepancy_colors;
+  std::optional<DiscrepancyCache::Request> tint_request;
   std::optional<CategoryMap> category_map;
   std::shared_ptr<const OverrideKeySet> manual_keys;
   std::shared_ptr<const AssignmentKeySet> assigned_refs;
@@ -143,25 +151,31 @@ std::optional<TabRefresh> ledger_tab_refresh(
     inputs->category_map = window.category_map;
     inputs->manual_keys = std::make_shared<const OverrideKeySet>(window.manual_override_keys);
     if (window.check_highlight->isChecked()) {
-      inputs->discrepancy_colors = window._discrepancy_cache.colors(
+      inputs->tint_request = window._discrepancy_cache.request(
           window.p_c ? &*window.p_c : nullptr, window.p_l ? &*window.p_l : nullptr, highlight_m);
     }
   }
   TabMap<PivotLayoutCache>* layouts =
       use_diff ? &window._ledger_diff_layouts : &window._ledger_tab_layouts;
   return TabRefresh{
-      *tree, layouts, TabKey(key),
+      *tree, layouts, &window._discrepancy_cache, TabKey(key),
       [source = table_of(use_diff ? window._ledger_tab_diffs : window._ledger_tab_pivots, key),
        layouts = layout_cache_of(*layouts, key), highlight_m, use_diff, inputs,
        visible_months = window.get_visible_range()] {
+        std::shared_ptr<const DiscrepancyColors> tint =
+            inputs->tint_request ? inputs->tint_request->colors() : nullptr;
         TreeOptions options;
         options.is_ledger = true;
         options.is_diff_view = use_diff;
-        options.reference_totals = inputs->discrepancy_colors.get();
+        options.reference_totals = tint.get();
         options.category_map = inputs->category_map ? &*inputs->category_map : nullptr;
         options.manual_keys = inputs->manual_keys.get();
         options.assigned_refs = inputs->assigned_refs.get();
-        return active_rows_tree(source, layouts, highlight_m, visible_months, use_diff, options);
+        PreparedTab prepared =
+            active_rows_tree(source, layouts, highlight_m, visible_months, use_diff, options);
+        prepared.tint_request = inputs->tint_request;
+        prepared.tint = std::move(tint);
+        return prepared;
       }};
 }
 

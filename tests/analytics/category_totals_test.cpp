@@ -1,12 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include "analytics/categories.h"
+#include "core/task_pool.h"
+#include "table/ops.h"
 #include "table_builders.h"
 
 namespace corvanta {
 namespace {
 
 using namespace corvanta::testing;
+
+// `prefix` and the number (a helper: GCC 12 warns falsely on a literal plus a temporary).
+std::string numbered(std::string_view prefix, long n) {
+  std::string text(prefix);
+  text += std::to_string(n);
+  return text;
+}
 
 // A ledger difference table: customer, name, contract, contract name, reference, two months.
 Table diff_table() {
@@ -32,6 +47,50 @@ TEST(ContractTotalsByPair, SumsPerCustomerAndContractInKeyOrder) {
 TEST(ContractTotalsByPair, MissingMonthFailsAndColumnlessTableGivesEmpty) {
   EXPECT_THROW((void)contract_totals_by_pair(diff_table(), {"2024-03"}), TableError);
   EXPECT_EQ(contract_totals_by_pair(Table{}, {"2024-01"}).cols(), 0U);
+}
+
+// A long table's months are summed side by side; each sum must be the one pass in row order.
+TEST(ContractTotalsByPair, LongTablesSumAsOnePassInRowOrder) {
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> pair(0, 999);
+  std::uniform_real_distribution<double> amount(-1.0, 1.0);
+  const std::vector<MonthLabel> months{"2024-01", "2024-02", "2024-03"};
+  Cells customers, names, contracts, refs;
+  std::vector<Cells> figures(months.size());
+  using Key = std::pair<std::string, std::string>;
+  std::map<Key, std::vector<CompensatedSum>> plain;
+  for (std::size_t r = 0; r < ROWS_WORTH_THREADS + 777; ++r) {
+    const int p = pair(random);
+    const Key key{numbered("C", p / 4), numbered("K", p % 4)};
+    customers.push_back(T(key.first));
+    names.push_back(T("n"));
+    contracts.push_back(T(key.second));
+    refs.push_back(T("R"));
+    auto& sums = plain.try_emplace(key, months.size()).first->second;
+    for (std::size_t m = 0; m < months.size(); ++m) {
+      const double a = amount(random) * (r % 89 == 0 ? 1e14 : 1.0);
+      figures[m].push_back(R(a));
+      sums[m].add(a);
+    }
+  }
+  Table diff = make_table({{"customer_id", customers},
+                           {"customer_name", names},
+                           {"contract_id", contracts},
+                           {"contract_name", names},
+                           {"reference_no.", refs}});
+  for (std::size_t m = 0; m < months.size(); ++m) diff.add_column(months[m], figures[m]);
+
+  const Table totals = contract_totals_by_pair(diff, months);
+  ASSERT_EQ(totals.rows(), plain.size());
+  std::size_t row = 0;
+  for (const auto& [key, sums] : plain) {  // key order is the ranked order for these texts
+    ASSERT_EQ(totals.at(row, 0), T(key.first));
+    ASSERT_EQ(totals.at(row, 1), T(key.second));
+    for (std::size_t m = 0; m < months.size(); ++m) {
+      ASSERT_EQ(totals.at(row, 2 + m).as_real(), sums[m].value()) << key.first << key.second;
+    }
+    ++row;
+  }
 }
 
 TEST(AggregateSummaryByCategory, TotalsPerCodeAndMonth) {

@@ -35,6 +35,7 @@ TEST(TextForm, FollowsTheSharedRule) {
     const Value t = text_form(c.value);
     ASSERT_TRUE(t.is_text());
     EXPECT_EQ(t.as_text(), c.expected);
+    EXPECT_EQ(text_form_string(c.value), c.expected);
   }
 }
 

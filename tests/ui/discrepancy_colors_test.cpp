@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,6 +80,30 @@ TEST(DiscrepancyColors, AbsentPivotsTintNothing) {
   EXPECT_TRUE(discrepancy_colors(nullptr, nullptr, "2024-03").empty());
   const Table no_columns;
   EXPECT_TRUE(discrepancy_colors(&no_columns, &no_columns, "2024-03").empty());
+}
+
+// The tint is made off the GUI thread from the request and kept only for the very pivots and
+// month it was made of.
+TEST(DiscrepancyCache, HoldsTheTintOfThePivotsAndMonthItWasMadeFor) {
+  const Table p_c = month_pivot("2024-03", {{"C", 100}, {"D", 100}});
+  const Table p_l = month_pivot("2024-03", {{"C", 50}, {"D", 100}});
+  DiscrepancyCache cache;
+
+  DiscrepancyCache::Request first = cache.request(&p_c, &p_l, "2024-03");
+  EXPECT_EQ(first.held, nullptr);
+  const std::shared_ptr<const DiscrepancyColors> made = first.colors();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(*made, discrepancy_colors(&p_c, &p_l, "2024-03"));
+  EXPECT_EQ(tint_of(*made, "C"), DISCREPANCY_MAJOR_BG);
+  cache.remember(std::move(first), made);
+
+  EXPECT_EQ(cache.request(&p_c, &p_l, "2024-03").held, made) << "same pivots, same month";
+  EXPECT_EQ(cache.request(&p_c, &p_l, "2024-03").colors(), made);
+  EXPECT_EQ(cache.request(&p_c, &p_l, "2024-02").held, nullptr) << "another month";
+  const Table same_figures = month_pivot("2024-03", {{"C", 50}, {"D", 100}});
+  EXPECT_EQ(cache.request(&p_c, &same_figures, "2024-03").held, nullptr)
+      << "a pivot made again is not taken for the one the tint was made of";
+  EXPECT_EQ(cache.request(&p_c, nullptr, "2024-03").held, nullptr) << "a pivot gone";
 }
 
 }  // namespace
