@@ -1,5 +1,6 @@
 #include "analytics/ledger_index.h"
 
+#include <functional>
 #include <unordered_set>
 
 #include "analytics/months.h"
@@ -20,6 +21,13 @@ PivotRules ledger_rules(const Table& ledger_rows) {
   return rules;
 }
 
+// The base accounts of `allowed_accounts` as the index sees codes.
+std::function<bool(const Value&)> keep_accounts(std::span<const std::string> allowed_accounts) {
+  return [allowed = std::unordered_set<std::string_view>(allowed_accounts.begin(),
+                                                         allowed_accounts.end())](
+             const Value& base) { return base.is_text() && allowed.contains(base.as_text()); };
+}
+
 }  // namespace
 
 LedgerIndex::LedgerIndex() : LedgerIndex(Table{}) {}
@@ -28,11 +36,12 @@ LedgerIndex::LedgerIndex(const Table& ledger_rows)
     : index_(ledger_rows, ledger_rules(ledger_rows)) {}
 
 Table LedgerIndex::pivot(std::span<const std::string> allowed_accounts) const {
-  const std::unordered_set<std::string_view> allowed(allowed_accounts.begin(),
-                                                     allowed_accounts.end());
-  std::optional<Table> made = index_.pivot(
-      [&allowed](const Value& base) { return base.is_text() && allowed.contains(base.as_text()); });
+  std::optional<Table> made = index_.pivot(keep_accounts(allowed_accounts));
   return made ? std::move(*made) : build_ledger_pivot(index_.rows(), allowed_accounts);
+}
+
+bool LedgerIndex::pivot_unchanged(std::span<const std::string> allowed_accounts) const {
+  return index_.pivot_unchanged(keep_accounts(allowed_accounts));
 }
 
 LedgerIndex LedgerIndex::with_rows(const Table& ledger_rows) const {

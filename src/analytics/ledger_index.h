@@ -30,6 +30,9 @@ class LedgerIndex {
   [[nodiscard]] const std::optional<ContractKeySet>& changed_pairs() const {
     return index_.changed_pairs();
   }
+  // Whether pivot(allowed_accounts) is the one the index this one was made from with with_rows
+  // gives (see PivotIndex::pivot_unchanged).
+  [[nodiscard]] bool pivot_unchanged(std::span<const std::string> allowed_accounts) const;
 
  private:
   explicit LedgerIndex(PivotIndex index) : index_(std::move(index)) {}

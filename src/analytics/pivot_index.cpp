@@ -275,4 +275,13 @@ const std::optional<ContractKeySet>& PivotIndex::changed_pairs() const {
   return parts_->changed_pairs;
 }
 
+bool PivotIndex::pivot_unchanged(const std::function<bool(const Value& code)>& keep) const {
+  if (!parts_->changed_codes) return false;
+  const std::vector<char>& changed = *parts_->changed_codes;
+  for (std::size_t code = 0; code < changed.size(); ++code) {
+    if (changed[code] && keep(parts_->codes[code])) return false;
+  }
+  return true;
+}
+
 }  // namespace corvanta

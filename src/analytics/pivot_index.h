@@ -56,6 +56,11 @@ class PivotIndex {
   // anything may have changed.
   [[nodiscard]] const std::optional<ContractKeySet>& changed_pairs() const;
 
+  // Whether the pivot of the codes `keep` accepts is, cell for cell, the one the index this one
+  // was made from with with_rows gives: a pivot reads only the rows of its codes, so it is when
+  // no row whose contract changed has such a code. False when the rows were indexed anew.
+  [[nodiscard]] bool pivot_unchanged(const std::function<bool(const Value& code)>& keep) const;
+
   // What the index holds; defined where it is built.
   struct Parts;
 

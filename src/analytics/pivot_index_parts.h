@@ -76,6 +76,9 @@ struct PivotIndex::Parts {
   std::vector<char> same_as_prev;
 
   std::optional<ContractKeySet> changed_pairs;
+  // Per code, whether a row of it changed its contract since the index this one was patched
+  // from; none when the rows were indexed anew.
+  std::optional<std::vector<char>> changed_codes;
 
   [[nodiscard]] const Value& key(std::size_t k, std::uint32_t row) const { return (*keys[k])[row]; }
 };

@@ -76,6 +76,11 @@ PivotIndex PivotIndex::with_rows(const Table& rows) const {
   }
   auto parts = std::make_shared<Parts>(old);
   parts->rows = rows;
+  parts->changed_codes.emplace(old.codes.size(), 0);
+  for (std::uint32_t row : *changed) {
+    const std::uint16_t code = (*old.code_of_row)[row];
+    if (code != kNoCode) (*parts->changed_codes)[code] = 1;
+  }
   if (changed->empty()) {
     parts->changed_pairs.emplace();
     return PivotIndex(std::shared_ptr<const Parts>(std::move(parts)));

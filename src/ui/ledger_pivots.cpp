@@ -46,16 +46,28 @@ LedgerTabPivot ledger_tab_pivot(const LedgerIndex& index, const std::vector<std:
   return out;
 }
 
+bool ledger_tab_pivot_unchanged(const LedgerIndex& index, const std::vector<std::string>& ticked) {
+  // A sub-tab of the window-wide accounts shares the window's new pivot, and one of no account
+  // has nothing to make.
+  return !ticked.empty() && !ticks_window_accounts(ticked) && index.pivot_unchanged(ticked);
+}
+
 LedgerTabPivots ledger_tab_pivots(LedgerIndex index, const TickedAccounts& ticked,
-                                  WindowLedgerPivot window) {
+                                  WindowLedgerPivot window, LedgerTabPivots kept) {
   std::vector<LedgerTabPivot> made(ticked.size());
   std::vector<Task> tasks;
   std::size_t i = 0;
   for (const auto& [key, accounts] : ticked) {
+    LedgerTabPivot& out = made[i++];
+    const Table* pivot = kept.pivots.find(key);
+    const Table* diff = kept.diffs.find(key);
+    if (pivot != nullptr && diff != nullptr) {
+      out = {*pivot, *diff};
+      continue;
+    }
     // Each task takes its inputs by value: the index and the pivots share their storage.
-    tasks.emplace_back([index, accounts, window, &out = made[i++]] {
-      out = ledger_tab_pivot(index, accounts, window);
-    });
+    tasks.emplace_back(
+        [index, accounts, window, &out] { out = ledger_tab_pivot(index, accounts, window); });
   }
   run_side_by_side(tasks);
   LedgerTabPivots out;

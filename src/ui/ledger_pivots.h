@@ -38,8 +38,14 @@ struct LedgerTabPivot {
                                               const std::vector<std::string>& ticked,
                                               const WindowLedgerPivot& window);
 
-// Every sub-tab of `ticked`, side by side.
+// Whether a sub-tab that ticks `ticked` would get, from an index patched with with_rows, the
+// pivot and changes it had from the index before: then it keeps them.
+[[nodiscard]] bool ledger_tab_pivot_unchanged(const LedgerIndex& index,
+                                              const std::vector<std::string>& ticked);
+
+// Every sub-tab of `ticked`, side by side; a sub-tab in `kept` keeps its pivot and changes there.
 [[nodiscard]] LedgerTabPivots ledger_tab_pivots(LedgerIndex index, const TickedAccounts& ticked,
-                                                WindowLedgerPivot window);
+                                                WindowLedgerPivot window,
+                                                LedgerTabPivots kept = {});
 
 }  // namespace corvanta

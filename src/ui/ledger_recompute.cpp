@@ -1,6 +1,8 @@
 // The ledger side recomputed after an assignment changed: from the raw rows, with the whole
 // current assignment map, up to new view models.
 
+#include <algorithm>
+
 #include "analytics/categories.h"
 #include "analytics/healing.h"
 #include "analytics/pivots.h"
@@ -35,9 +37,22 @@ void MainWindow::_rebuild_ledger_inner() {
   LedgerIndex index = _ledger_index.with_rows(df_l_for_pivot);
   WindowLedgerPivot window_pivot{window_ledger_pivot_only(index), Table{}};
 
-  // The window-wide changes are the largest table of a large book after the pivot: the old ones
-  // are let go before the new ones are made (the sub-tabs that share them with it too), and made
-  // again from the old pivot should anything below fail.
+  // A sub-tab none of whose accounts' postings moved keeps its pivot and changes as they are.
+  const TickedAccounts ticked = ticked_accounts(ledger_account_combos);
+  LedgerTabPivots kept;
+  for (const auto& [key, accounts] : ticked) {
+    const Table* pivot = _ledger_tab_pivots.find(key);
+    const Table* diff = _ledger_tab_diffs.find(key);
+    if (pivot != nullptr && diff != nullptr && ledger_tab_pivot_unchanged(index, accounts)) {
+      kept.pivots[key] = *pivot;
+      kept.diffs[key] = *diff;
+    }
+  }
+
+  // The other changes are the largest tables of a large book after the pivots, and no view
+  // shows them unless asked to: they are let go before the new ones are made, and made again
+  // from the old pivots should anything below fail. A sub-tab that shared the window-wide
+  // changes shares them again.
   const std::vector<std::string_view> sharing = [this] {
     std::vector<std::string_view> keys;
     if (!p_l_diff) return keys;
@@ -47,12 +62,23 @@ void MainWindow::_rebuild_ledger_inner() {
     return keys;
   }();
   const bool had_changes = p_l_diff.has_value();
+  std::vector<std::string_view> released;
   p_l_diff.reset();
-  for (std::string_view key : sharing) _ledger_tab_diffs[key] = Table{};
-  const auto restore_old_changes = [this, &sharing, had_changes] {
-    if (!had_changes || !p_l) return;
-    p_l_diff = calculate_mom_diff(*p_l);
-    for (std::string_view key : sharing) _ledger_tab_diffs[key] = *p_l_diff;
+  for (auto& [key, diff] : _ledger_tab_diffs) {
+    if (kept.diffs.contains(key)) continue;
+    diff = Table{};
+    released.push_back(key);
+  }
+  const auto restore_old_changes = [this, &sharing, &released, had_changes] {
+    if (had_changes && p_l) p_l_diff = calculate_mom_diff(*p_l);
+    for (std::string_view key : released) {
+      const bool shared = std::find(sharing.begin(), sharing.end(), key) != sharing.end();
+      if (shared && p_l_diff) {
+        _ledger_tab_diffs[key] = *p_l_diff;
+      } else if (const Table* pivot = _ledger_tab_pivots.find(key); pivot != nullptr) {
+        _ledger_tab_diffs[key] = calculate_mom_diff(*pivot);
+      }
+    }
   };
 
   LedgerTabPivots tabs;
@@ -60,7 +86,7 @@ void MainWindow::_rebuild_ledger_inner() {
   CategoryMap effective;
   try {
     window_pivot.p_l_diff = calculate_mom_diff(window_pivot.p_l);
-    tabs = ledger_tab_pivots(index, ticked_accounts(ledger_account_combos), window_pivot);
+    tabs = ledger_tab_pivots(index, ticked, window_pivot, std::move(kept));
     // Only the pairs whose postings moved get their ledger fallback again, when the index knows
     // them.
     if (const std::optional<ContractKeySet>& moved = index.changed_pairs(); moved) {

@@ -163,6 +163,33 @@ TEST(LedgerIndex, PatchedForChangedContractsPivotsAsANewIndexWould) {
   }
 }
 
+// A sub-tab keeps its pivot after an assignment when the index says none of its accounts'
+// postings moved: whenever it says so, the pivot must be the one of the index before.
+TEST(LedgerIndex, PivotsItCallsUnchangedAreTheOnesOfTheIndexBefore) {
+  int unchanged = 0;
+  int changed = 0;
+  for (unsigned seed = 200; seed <= 260; ++seed) {
+    RandomLedger random(seed);
+    const Table before = random.make(300, kIsoDates);
+    const LedgerIndex index(before);
+    EXPECT_FALSE(index.pivot_unchanged(random.accounts())) << "an index made anew";
+    const Table rows = random.reassign(before, 1 + seed % 3);
+    const LedgerIndex patched = index.with_rows(rows);
+    for (int s = 0; s < 6; ++s) {
+      const std::vector<std::string> accounts = random.accounts();
+      if (!patched.pivot_unchanged(accounts)) {
+        ++changed;
+        continue;
+      }
+      ++unchanged;
+      ASSERT_TRUE(patched.pivot(accounts) == index.pivot(accounts)) << "seed " << seed;
+      ASSERT_TRUE(patched.pivot(accounts) == build_ledger_pivot(rows, accounts)) << "seed " << seed;
+    }
+  }
+  EXPECT_GT(unchanged, 0);
+  EXPECT_GT(changed, 0);
+}
+
 TEST(LedgerIndex, LargeLedgersTakeTheThreadedPaths) {
   RandomLedger random(7);
   const Table rows = random.make(ROWS_WORTH_THREADS + 5000, kIsoDates);

@@ -7,11 +7,13 @@
 #include <QCheckBox>
 #include <QKeySequence>
 #include <QListWidget>
+#include <filesystem>
 #include <string>
 
 #include "dialogs/assign_contract_dialog.h"
 #include "dialogs/category_dialog.h"
 #include "models/palette.h"
+#include "store/paths.h"
 #include "ui/handler_fixture.h"
 
 namespace corvanta::testing {
@@ -232,6 +234,40 @@ TEST_F(LedgerAssignmentTest, FailedStoreLeavesAssignmentsAndViewsAsTheyWere) {
   EXPECT_EQ(ms().model(), model);
   EXPECT_EQ(contract_of(line(ms(), ACME, R9)), ACME_MS);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The recomputation lets the old changes go before it makes the new ones; when it fails after
+// that (here: the store cannot be opened to read the overrides back), every ledger table the
+// window holds is as it was, the sub-tabs' changes made again from their pivots.
+TEST_F(LedgerAssignmentTest, FailedRecomputationLeavesEveryLedgerTableAsItWas) {
+  const Table rows = *window->_df_l_for_pivot;
+  const Table pivot = *window->p_l;
+  const Table changes = *window->p_l_diff;
+  const TabMap<Table> tab_pivots = window->_ledger_tab_pivots;
+  const TabMap<Table> tab_changes = window->_ledger_tab_diffs;
+  const CategoryMap categories = window->category_map;
+
+  // R-9 of Acme has postings on an MS and on a PS account: both sub-tabs are made again.
+  window->ledger_assignments.insert_or_assign(ACME_R9, ContractPair{"K2", "Acme Cloud"});
+  const std::filesystem::path store(DB_PATH);
+  const std::filesystem::path away = store.string() + ".away";
+  std::filesystem::rename(store, away);
+  std::filesystem::create_directory(store);
+  EXPECT_ANY_THROW(window->_rebuild_ledger_inner());
+  std::filesystem::remove(store);
+  std::filesystem::rename(away, store);
+
+  EXPECT_TRUE(*window->_df_l_for_pivot == rows);
+  EXPECT_TRUE(*window->p_l == pivot);
+  EXPECT_TRUE(*window->p_l_diff == changes);
+  for (std::string_view key : LEDGER_TAB_KEYS) {
+    SCOPED_TRACE(std::string(key));
+    ASSERT_NE(window->_ledger_tab_pivots.find(key), nullptr);
+    ASSERT_NE(window->_ledger_tab_diffs.find(key), nullptr);
+    EXPECT_TRUE(*window->_ledger_tab_pivots.find(key) == *tab_pivots.find(key));
+    EXPECT_TRUE(*window->_ledger_tab_diffs.find(key) == *tab_changes.find(key));
+  }
+  EXPECT_TRUE(window->category_map == categories);
 }
 
 }  // namespace
