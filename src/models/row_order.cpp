@@ -1,9 +1,13 @@
 #include "models/row_order.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <numeric>
 
+#include "core/task_pool.h"
 #include "table/ranked_groups.h"
 
 namespace corvanta::detail {
@@ -24,17 +28,34 @@ constexpr std::uint32_t kNoGroup = std::numeric_limits<std::uint32_t>::max();
 bool contract_runs(const Table& pivot, std::vector<std::size_t>& starts) {
   const Cells* keys[4];
   for (std::size_t k = 0; k < 4; ++k) keys[k] = &pivot.column(kContractKeys[k]);
-  for (std::size_t r = 0; r < pivot.rows(); ++r) {
-    bool same = r > 0;
-    for (const Cells* column : keys) {
-      const Value& cell = (*column)[r];
-      if (!cell.is_text()) return false;
-      same = same && cell.text_handle() == (*column)[r - 1].text_handle();
+  // A long pivot's rows are read in parts side by side, each part's starts kept apart.
+  std::map<std::size_t, std::vector<std::size_t>> starts_by_part;
+  std::mutex parts_done;
+  std::atomic<bool> runs{true};
+  for_each_part(pivot.rows(), [&](std::size_t from, std::size_t to) {
+    std::vector<std::size_t> found;
+    for (std::size_t r = from; r < to && runs; ++r) {
+      bool same = r > 0;
+      for (const Cells* column : keys) {
+        const Value& cell = (*column)[r];
+        if (!cell.is_text()) {
+          runs = false;
+          return;
+        }
+        same = same && cell.text_handle() == (*column)[r - 1].text_handle();
+      }
+      if (same) continue;
+      if (r > 0 && compare_rows(pivot, kContractKeys, r - 1, r) >= 0) {
+        runs = false;
+        return;
+      }
+      found.push_back(r);
     }
-    if (same) continue;
-    if (r > 0 && compare_rows(pivot, kContractKeys, r - 1, r) >= 0) return false;
-    starts.push_back(r);
-  }
+    const std::lock_guard lock(parts_done);
+    starts_by_part[from] = std::move(found);
+  });
+  if (!runs) return false;
+  for (const auto& [from, found] : starts_by_part) starts.insert(starts.end(), found.begin(), found.end());
   return true;
 }
 
@@ -108,20 +129,20 @@ ContractLayout contract_layout(const Table& pivot) {
   stable_counting_sort(run_order, by_customer_name);
 
   ContractLayout layout;
-  layout.order.reserve(pivot.rows());
   layout.contracts.group_of_row.assign(pivot.rows(), kNoGroup);
   layout.contracts.first_row.reserve(starts.size());
   layout.customers.group_of_row.assign(pivot.rows(), kNoGroup);
+  const auto run_end = [&](std::size_t run) {
+    return run + 1 < starts.size() ? starts[run + 1] : pivot.rows();
+  };
+  // The contracts in rank order, each with its place in the order; customers by first appearance.
+  std::vector<std::size_t> placed_at(run_order.size() + 1, 0);
   std::vector<std::uint32_t> customer_number(customer_starts.size(), kNoGroup);
   for (std::size_t rank = 0; rank < run_order.size(); ++rank) {
     const std::size_t run = run_order[rank];
     const std::size_t begin = starts[run];
-    const std::size_t end = run + 1 < starts.size() ? starts[run + 1] : pivot.rows();
     layout.contracts.first_row.push_back(begin);
-    for (std::size_t r = begin; r < end; ++r) {
-      layout.order.push_back(r);
-      layout.contracts.group_of_row[r] = static_cast<std::uint32_t>(rank);
-    }
+    placed_at[rank + 1] = placed_at[rank] + (run_end(run) - begin);
     std::uint32_t& customer = customer_number[customer_run[run]];
     if (customer == kNoGroup) {
       customer = static_cast<std::uint32_t>(layout.customers.first_row.size());
@@ -129,6 +150,24 @@ ContractLayout contract_layout(const Table& pivot) {
     }
     layout.customers.group_of_row[begin] = customer;
   }
+  // Every row once: a long pivot's contracts are laid out in parts side by side.
+  layout.order.resize(pivot.rows());
+  const std::size_t parts = pivot.rows() >= ROWS_WORTH_THREADS ? pool_threads() : 1;
+  std::vector<Task> tasks;
+  for (std::size_t part = 0; part < parts; ++part) {
+    tasks.emplace_back([&, part] {
+      const std::size_t last = run_order.size() * (part + 1) / parts;
+      for (std::size_t rank = run_order.size() * part / parts; rank < last; ++rank) {
+        const std::size_t run = run_order[rank];
+        std::size_t at = placed_at[rank];
+        for (std::size_t r = starts[run]; r < run_end(run); ++r) {
+          layout.order[at++] = r;
+          layout.contracts.group_of_row[r] = static_cast<std::uint32_t>(rank);
+        }
+      }
+    });
+  }
+  run_side_by_side(tasks);
   return layout;
 }
 

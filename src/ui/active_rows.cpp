@@ -7,6 +7,7 @@
 
 #include "analytics/months.h"
 #include "core/amounts.h"
+#include "core/task_pool.h"
 
 namespace corvanta {
 
@@ -25,14 +26,17 @@ std::vector<std::size_t> requested_columns(const Table& df,
 std::vector<std::size_t> rows_above_threshold(const Table& df,
                                               const std::vector<std::size_t>& month_cols,
                                               bool is_diff) {
+  // Each row adds its months in the order asked for; a long table's rows in parts side by side.
   std::vector<double> activity(df.rows(), 0.0);
-  for (std::size_t c : month_cols) {
-    const Cells& cells = df.column(c);
-    for (std::size_t r = 0; r < cells.size(); ++r) {
-      const double magnitude = std::fabs(cells[r].to_double());
-      activity[r] = is_diff ? std::max(activity[r], magnitude) : activity[r] + magnitude;
+  for_each_part(df.rows(), [&](std::size_t from, std::size_t to) {
+    for (std::size_t c : month_cols) {
+      const Cells& cells = df.column(c);
+      for (std::size_t r = from; r < to; ++r) {
+        const double magnitude = std::fabs(cells[r].to_double());
+        activity[r] = is_diff ? std::max(activity[r], magnitude) : activity[r] + magnitude;
+      }
     }
-  }
+  });
   std::vector<std::size_t> active;
   for (std::size_t r = 0; r < activity.size(); ++r) {
     if (exceeds_tolerance(activity[r])) active.push_back(r);

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "core/task_pool.h"
 #include "table/ops.h"
 
 namespace corvanta {
@@ -86,6 +87,14 @@ TEST(ContractLayout, RunsOfASortedPivotGiveThePlainLayout) {
   }
   expect_same_layout(random_pivot(9, 0, true, false));
   expect_same_layout(random_pivot(10, 1, true, false));
+}
+
+// A long pivot's runs are found and laid out in parts side by side.
+TEST(ContractLayout, LongPivotsGiveThePlainLayout) {
+  const std::size_t rows = ROWS_WORTH_THREADS + 777;
+  expect_same_layout(random_pivot(21, rows, /*sorted_by_keys=*/true, false));
+  expect_same_layout(random_pivot(22, rows, /*sorted_by_keys=*/true, /*with_number=*/true));
+  expect_same_layout(random_pivot(23, rows, /*sorted_by_keys=*/false, false));
 }
 
 // Unsorted rows, or a key that is not a text, take the plain way and so agree with it too.
