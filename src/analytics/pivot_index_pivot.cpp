@@ -4,6 +4,8 @@
 #include "analytics/pivot_index_parts.h"
 
 #include <algorithm>
+#include <mutex>
+#include <span>
 
 #include "analytics/months.h"
 #include "core/task_pool.h"
@@ -53,12 +55,24 @@ std::vector<Placed> place_borrowers(const Parts& parts, const std::vector<char>&
   std::sort(placed.begin(), placed.end(), [&](const Placed& a, const Placed& b) {
     return keys.compare(a, a.row, b, b.row) < 0;
   });
-  for (Placed& p : placed) {
-    p.position = static_cast<std::size_t>(
-        std::partition_point(parts.order.begin(), parts.order.end(),
-                             [&](std::uint32_t row) { return keys.compare(row, row, p, p.row) < 0; }) -
-        parts.order.begin());
+  // Each borrowing row's place is a binary search over the whole order: a long order's are
+  // found side by side.
+  const std::size_t part_count = placed.size() >= 64 ? pool_threads() : 1;
+  std::vector<Task> tasks;
+  for (std::size_t k = 0; k < part_count; ++k) {
+    tasks.emplace_back([&, k] {
+      const std::size_t last = placed.size() * (k + 1) / part_count;
+      for (std::size_t i = placed.size() * k / part_count; i < last; ++i) {
+        Placed& p = placed[i];
+        p.position = static_cast<std::size_t>(
+            std::partition_point(
+                parts.order.begin(), parts.order.end(),
+                [&](std::uint32_t row) { return keys.compare(row, row, p, p.row) < 0; }) -
+            parts.order.begin());
+      }
+    });
   }
+  run_side_by_side_if_large(parts.order.size(), tasks);
   return placed;
 }
 
@@ -71,49 +85,143 @@ struct Grouping {
   std::vector<const Placed*> first_placed;
 };
 
-Grouping group_rows_of(const Parts& parts, const std::vector<char>& allowed,
-                        const std::vector<Placed>& placed) {
-  const KeysOf keys(parts);
-  const std::vector<std::uint16_t>& codes = *parts.code_of_row;
-  Grouping out;
-  // The last row taken: a run number of the sorted rows, or the borrowing one.
+// The rows one part of the sorted order takes, grouped as if nothing came before them, with
+// what the part's first and last rows need to be joined to the parts around it.
+struct PartGrouping {
+  Grouping grouping;
   bool any = false;
-  std::size_t last_run = 0;
+  // The first row taken: the borrowing one, else a sorted row and its run.
+  const Placed* first_placed = nullptr;
+  std::uint32_t first_row = 0;
+  std::size_t first_run = 0;
+  // The last row taken, likewise.
   const Placed* last_placed = nullptr;
   std::uint32_t last_row = 0;
+  std::size_t last_run = 0;
+};
+
+// Positions [from, to) of the sorted order with the borrowing rows placed among them (those
+// placed at the end too when `to` is the end); `run` is the run number at `from`.
+PartGrouping group_part(const Parts& parts, const std::vector<char>& allowed,
+                        std::span<const Placed> placed, std::size_t from, std::size_t to,
+                        std::size_t run) {
+  const KeysOf keys(parts);
+  const std::vector<std::uint16_t>& codes = *parts.code_of_row;
+  PartGrouping part;
+  Grouping& out = part.grouping;
   const auto start_group = [&](std::uint32_t row, const Placed* p) {
     out.group_start.push_back(out.rows.size());
     out.first_row.push_back(row);
     out.first_placed.push_back(p);
   };
+  const auto taken = [&](std::uint32_t row, const Placed* p, std::size_t at_run) {
+    out.rows.push_back(row);
+    if (!part.any) {
+      part.first_placed = p;
+      part.first_row = row;
+      part.first_run = at_run;
+    }
+    part.any = true;
+    part.last_placed = p;
+    part.last_row = row;
+    if (p == nullptr) part.last_run = at_run;
+  };
   const auto take_placed = [&](const Placed& p) {
-    const bool same = any && (last_placed != nullptr ? keys.same(*last_placed, p)
-                                                     : keys.same(last_row, p));
+    const bool same = part.any && (part.last_placed != nullptr ? keys.same(*part.last_placed, p)
+                                                               : keys.same(part.last_row, p));
     if (!same) start_group(p.row, &p);
-    out.rows.push_back(p.row);
-    any = true;
-    last_placed = &p;
-    last_row = p.row;
+    taken(p.row, &p, 0);
   };
   std::size_t next_placed = 0;
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < parts.order.size(); ++i) {
+  for (std::size_t i = from; i < to; ++i) {
     if (i > 0 && !parts.same_as_prev[i]) ++run;
     while (next_placed < placed.size() && placed[next_placed].position == i) {
       take_placed(placed[next_placed++]);
     }
     const std::uint32_t row = parts.order[i];
     if (!allowed[codes[row]]) continue;
-    const bool same = any && (last_placed != nullptr ? keys.same(*last_placed, row)
-                                                     : last_run == run);
+    const bool same = part.any && (part.last_placed != nullptr
+                                       ? keys.same(*part.last_placed, row)
+                                       : part.last_run == run);
     if (!same) start_group(row, nullptr);
-    out.rows.push_back(row);
-    any = true;
-    last_placed = nullptr;
-    last_run = run;
-    last_row = row;
+    taken(row, nullptr, run);
   }
   while (next_placed < placed.size()) take_placed(placed[next_placed++]);
+  return part;
+}
+
+Grouping group_rows_of(const Parts& parts, const std::vector<char>& allowed,
+                       const std::vector<Placed>& placed) {
+  const std::size_t count = parts.order.size();
+  // A long order is grouped in parts side by side: each part numbers runs from the count of run
+  // breaks before it, and a part's first group joins the group before it when one pass would
+  // have continued it.
+  const std::size_t part_count = count >= ROWS_WORTH_THREADS ? 2 * pool_threads() : 1;
+  std::vector<std::size_t> bounds(part_count + 1);
+  for (std::size_t k = 0; k <= part_count; ++k) bounds[k] = count * k / part_count;
+  std::vector<std::size_t> breaks(part_count + 1, 0);  // run breaks before each part
+  std::vector<Task> tasks;
+  for (std::size_t k = 0; k < part_count; ++k) {
+    tasks.emplace_back([&, k] {
+      std::size_t n = 0;
+      for (std::size_t i = std::max<std::size_t>(bounds[k], 1); i < bounds[k + 1]; ++i) {
+        if (!parts.same_as_prev[i]) ++n;
+      }
+      breaks[k + 1] = n;
+    });
+  }
+  run_side_by_side_if_large(count, tasks);
+  for (std::size_t k = 1; k <= part_count; ++k) breaks[k] += breaks[k - 1];
+
+  const auto placed_from = [&placed](std::size_t position) {
+    return static_cast<std::size_t>(
+        std::lower_bound(placed.begin(), placed.end(), position,
+                         [](const Placed& p, std::size_t at) { return p.position < at; }) -
+        placed.begin());
+  };
+  std::vector<PartGrouping> made(part_count);
+  tasks.clear();
+  for (std::size_t k = 0; k < part_count; ++k) {
+    tasks.emplace_back([&, k] {
+      const std::size_t first = placed_from(bounds[k]);
+      const std::size_t last = k + 1 == part_count ? placed.size() : placed_from(bounds[k + 1]);
+      made[k] = group_part(parts, allowed, std::span<const Placed>(placed).subspan(first, last - first),
+                           bounds[k], bounds[k + 1], breaks[k]);
+    });
+  }
+  run_side_by_side_if_large(count, tasks);
+
+  const KeysOf keys(parts);
+  Grouping out;
+  bool any = false;
+  const Placed* last_placed = nullptr;
+  std::uint32_t last_row = 0;
+  std::size_t last_run = 0;
+  for (PartGrouping& part : made) {
+    if (!part.any) continue;
+    Grouping& g = part.grouping;
+    bool joins = false;
+    if (any) {
+      if (part.first_placed != nullptr) {
+        joins = last_placed != nullptr ? keys.same(*last_placed, *part.first_placed)
+                                       : keys.same(last_row, *part.first_placed);
+      } else {
+        joins = last_placed != nullptr ? keys.same(*last_placed, part.first_row)
+                                       : last_run == part.first_run;
+      }
+    }
+    const std::size_t offset = out.rows.size();
+    out.rows.insert(out.rows.end(), g.rows.begin(), g.rows.end());
+    for (std::size_t i = joins ? 1 : 0; i < g.group_start.size(); ++i) {
+      out.group_start.push_back(offset + g.group_start[i]);
+      out.first_row.push_back(g.first_row[i]);
+      out.first_placed.push_back(g.first_placed[i]);
+    }
+    any = true;
+    last_placed = part.last_placed;
+    last_row = part.last_row;
+    if (part.last_placed == nullptr) last_run = part.last_run;
+  }
   out.group_start.push_back(out.rows.size());
   return out;
 }
@@ -123,7 +231,15 @@ Table pivot_of(const Parts& parts, const Grouping& grouping) {
   const std::vector<std::uint16_t>& month_of_row = *parts.month_of_row;
   const std::vector<double>& amounts = *parts.amount_of_row;
   std::vector<char> used(parts.months.size(), 0);
-  for (std::uint32_t row : grouping.rows) used[month_of_row[row]] = 1;
+  {
+    std::mutex parts_done;
+    for_each_part(grouping.rows.size(), [&](std::size_t from, std::size_t to) {
+      std::vector<char> seen(parts.months.size(), 0);
+      for (std::size_t i = from; i < to; ++i) seen[month_of_row[grouping.rows[i]]] = 1;
+      const std::lock_guard lock(parts_done);
+      for (std::size_t m = 0; m < seen.size(); ++m) used[m] = static_cast<char>(used[m] | seen[m]);
+    });
+  }
   std::vector<std::size_t> column_of_month(parts.months.size(), 0);
   std::vector<std::size_t> used_months;
   for (std::size_t m = 0; m < used.size(); ++m) {

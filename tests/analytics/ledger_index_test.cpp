@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -68,23 +70,24 @@ class RandomLedger {
     const std::vector<Value> names{T("Acme"), T("Bolt")};
     const std::vector<Value> contracts{Value::integer(50001), T("50002"), T("")};
     const std::vector<Value> dates{T("2024-01-15"), T("2024-02-01 10:00"), T("2024-03-31")};
-    Cells cols[8];
-    for (std::size_t r = 0; r < rows; ++r) {
-      cols[0].push_back(pick(accounts));
-      cols[1].push_back(Value::real(static_cast<double>(r % 997) - 400.25));
-      cols[2].push_back(pick(customers));
-      cols[3].push_back(pick(names));
-      cols[4].push_back(pick(contracts));
-      cols[5].push_back(pick(names));
-      cols[6].push_back(pick(dates));
-      cols[7].push_back(T("R-" + std::to_string(r)));
-    }
-    const char* column_names[8] = {"account",       "amount",       "customer_id",
-                                   "customer_name", "contract_id",  "contract_name",
-                                   "posting_date",  "reference_no."};
-    Table t;
-    for (int c = 0; c < 8; ++c) t.add_column(column_names[c], std::move(cols[c]));
-    return t;
+    return ledger_of(rows, {accounts, {}, customers, names, contracts, names, dates, {}},
+                     [](std::size_t r) { return static_cast<double>(r % 997) - 400.25; },
+                     [](std::size_t r) { return T("R-" + std::to_string(r)); });
+  }
+
+  // Long runs of one key: few customers, contracts and references, some names to borrow, every
+  // posting dated, so that groups reach across the parts a long order is grouped in.
+  Table make_long_runs(std::size_t rows) {
+    const std::vector<Value> accounts{T("40101"), T("40101-200"), T("42001"), T("49100")};
+    const std::vector<Value> customers{Value::integer(1001), T("1002")};
+    const std::vector<Value> names{T("Acme"), T("Acme"), T("Acme"), Value::null()};
+    const std::vector<Value> contracts{Value::integer(50001), T("50002")};
+    const std::vector<Value> contract_names{T("Main"), T("Main"), T("Main"), Value::null()};
+    const std::vector<Value> dates{T("2024-01-15"), T("2024-02-01"), T("2024-03-31")};
+    const std::vector<Value> refs{T("R-1"), T("R-2"), T("R-3")};
+    return ledger_of(rows,
+                     {accounts, {}, customers, names, contracts, contract_names, dates, refs},
+                     [](std::size_t r) { return static_cast<double>(r % 89) - 40.5; }, nullptr);
   }
 
   std::vector<std::string> accounts() {
@@ -111,6 +114,31 @@ class RandomLedger {
       names[r] = pick(target_names);
     }
     return out;
+  }
+
+  // A ledger whose columns pick from `pools` (in the order of the names below); the amount
+  // and, when given, the reference are made from the row number.
+  Table ledger_of(std::size_t rows, const std::array<std::vector<Value>, 8>& pools,
+                  const std::function<double(std::size_t)>& amount,
+                  const std::function<Value(std::size_t)>& reference) {
+    Cells cols[8];
+    for (std::size_t r = 0; r < rows; ++r) {
+      for (std::size_t c = 0; c < 8; ++c) {
+        if (c == 1) {
+          cols[c].push_back(Value::real(amount(r)));
+        } else if (c == 7 && reference) {
+          cols[c].push_back(reference(r));
+        } else {
+          cols[c].push_back(pick(pools[c]));
+        }
+      }
+    }
+    const char* column_names[8] = {"account",       "amount",       "customer_id",
+                                   "customer_name", "contract_id",  "contract_name",
+                                   "posting_date",  "reference_no."};
+    Table t;
+    for (int c = 0; c < 8; ++c) t.add_column(column_names[c], std::move(cols[c]));
+    return t;
   }
 
   Value pick(const std::vector<Value>& pool) {
@@ -210,6 +238,17 @@ TEST(LedgerIndex, PostingsOfTheirOwnReferenceSplitTheSortAndThePivotSums) {
   EXPECT_TRUE(index.pivot(all) == build_ledger_pivot(rows, all));
   const Table changed = random.reassign(rows, 40);
   EXPECT_TRUE(index.with_rows(changed).pivot(all) == build_ledger_pivot(changed, all));
+}
+
+TEST(LedgerIndex, GroupsReachingAcrossThePartsOfALongOrderSumAsOne) {
+  RandomLedger random(13);
+  const Table rows = random.make_long_runs(ROWS_WORTH_THREADS * 2);
+  const LedgerIndex index(rows);
+  expect_same_pivots(index, rows, random, 4);
+  const std::vector<std::string> all{"40101", "42001", "49100"};
+  EXPECT_TRUE(index.pivot(all) == build_ledger_pivot(rows, all));
+  const Table changed = random.reassign(rows, 40);
+  expect_same_pivots(index.with_rows(changed), changed, random, 2);
 }
 
 TEST(LedgerIndex, TablesItCannotIndexArePivotedPlainly) {
