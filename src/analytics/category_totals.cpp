@@ -22,7 +22,8 @@ Table contract_totals_by_pair(const Table& diff, const std::vector<MonthLabel>& 
   std::vector<Task> tasks;
   for (std::size_t m = 0; m < months.size(); ++m) {
     tasks.emplace_back([&, m] {
-      sums[m] = real_cells(group_sums(groups, numeric_values(diff.column(months[m]), month_cols[m])));
+      sums[m] =
+          real_cells(group_sums(groups, numeric_values(diff.column(months[m]), month_cols[m])));
     });
   }
   run_side_by_side_if_large(diff.rows(), tasks);

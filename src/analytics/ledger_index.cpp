@@ -23,9 +23,10 @@ PivotRules ledger_rules(const Table& ledger_rows) {
 
 // The base accounts of `allowed_accounts` as the index sees codes.
 std::function<bool(const Value&)> keep_accounts(std::span<const std::string> allowed_accounts) {
-  return [allowed = std::unordered_set<std::string_view>(allowed_accounts.begin(),
-                                                         allowed_accounts.end())](
-             const Value& base) { return base.is_text() && allowed.contains(base.as_text()); };
+  return [allowed = std::unordered_set<std::string_view>(
+              allowed_accounts.begin(), allowed_accounts.end())](const Value& base) {
+    return base.is_text() && allowed.contains(base.as_text());
+  };
 }
 
 }  // namespace

@@ -140,9 +140,8 @@ PartGrouping group_part(const Parts& parts, const std::vector<char>& allowed,
     }
     const std::uint32_t row = parts.order[i];
     if (!allowed[codes[row]]) continue;
-    const bool same = part.any && (part.last_placed != nullptr
-                                       ? keys.same(*part.last_placed, row)
-                                       : part.last_run == run);
+    const bool same = part.any && (part.last_placed != nullptr ? keys.same(*part.last_placed, row)
+                                                               : part.last_run == run);
     if (!same) start_group(row, nullptr);
     taken(row, nullptr, run);
   }
@@ -185,8 +184,9 @@ Grouping group_rows_of(const Parts& parts, const std::vector<char>& allowed,
     tasks.emplace_back([&, k] {
       const std::size_t first = placed_from(bounds[k]);
       const std::size_t last = k + 1 == part_count ? placed.size() : placed_from(bounds[k + 1]);
-      made[k] = group_part(parts, allowed, std::span<const Placed>(placed).subspan(first, last - first),
-                           bounds[k], bounds[k + 1], breaks[k]);
+      made[k] =
+          group_part(parts, allowed, std::span<const Placed>(placed).subspan(first, last - first),
+                     bounds[k], bounds[k + 1], breaks[k]);
     });
   }
   run_side_by_side_if_large(count, tasks);

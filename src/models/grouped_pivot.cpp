@@ -84,7 +84,8 @@ void sum_figures(GroupedPivot& g, const Table& pivot, const RowSet& rows,
     tasks.emplace_back([&, k] {
       std::vector<CompensatedSum> sums(g.contracts.count());
       const Cells& column = *columns[k];
-      rows.for_each([&](std::size_t r) { sums[g.contracts.group_of_row[r]].add(column[r].to_double()); });
+      rows.for_each(
+          [&](std::size_t r) { sums[g.contracts.group_of_row[r]].add(column[r].to_double()); });
       by_figure[k] = std::move(sums);
     });
   }

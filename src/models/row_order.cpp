@@ -55,7 +55,8 @@ bool contract_runs(const Table& pivot, std::vector<std::size_t>& starts) {
     starts_by_part[from] = std::move(found);
   });
   if (!runs) return false;
-  for (const auto& [from, found] : starts_by_part) starts.insert(starts.end(), found.begin(), found.end());
+  for (const auto& [from, found] : starts_by_part)
+    starts.insert(starts.end(), found.begin(), found.end());
   return true;
 }
 

@@ -38,8 +38,7 @@ class DiscrepancyCache {
     [[nodiscard]] std::shared_ptr<const DiscrepancyColors> colors() const;
   };
 
-  [[nodiscard]] Request request(const Table* p_c, const Table* p_l,
-                                const MonthLabel& month) const;
+  [[nodiscard]] Request request(const Table* p_c, const Table* p_l, const MonthLabel& month) const;
   // Keeps the tint made for `request` unless it was the one held.
   void remember(Request request, std::shared_ptr<const DiscrepancyColors> colors);
 

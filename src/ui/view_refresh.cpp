@@ -118,14 +118,13 @@ std::optional<TabRefresh> contract_tab_refresh(MainWindow& window, std::string_v
   QTreeView* const* tree = window.contract_trees.find(key);
   if (tree == nullptr) return std::nullopt;
   TabMap<PivotLayoutCache>* layouts = &window._contract_tab_layouts;
-  return TabRefresh{*tree, layouts, nullptr, TabKey(key),
-                    [source = table_of(window._contract_tab_pivots, key),
-                     layouts = layout_cache_of(*layouts, key),
-                     visible_months = window.get_visible_range(),
-                     highlight_m = window.period_selector->currentText().toStdString()] {
-                      return active_rows_tree(source, layouts, highlight_m, visible_months, false,
-                                              {});
-                    }};
+  return TabRefresh{
+      *tree, layouts, nullptr, TabKey(key),
+      [source = table_of(window._contract_tab_pivots, key),
+       layouts = layout_cache_of(*layouts, key), visible_months = window.get_visible_range(),
+       highlight_m = window.period_selector->currentText().toStdString()] {
+        return active_rows_tree(source, layouts, highlight_m, visible_months, false, {});
+      }};
 }
 
 // What a ledger tree is built with, owned by its refresh.

@@ -70,9 +70,10 @@ class RandomLedger {
     const std::vector<Value> names{T("Acme"), T("Bolt")};
     const std::vector<Value> contracts{Value::integer(50001), T("50002"), T("")};
     const std::vector<Value> dates{T("2024-01-15"), T("2024-02-01 10:00"), T("2024-03-31")};
-    return ledger_of(rows, {accounts, {}, customers, names, contracts, names, dates, {}},
-                     [](std::size_t r) { return static_cast<double>(r % 997) - 400.25; },
-                     [](std::size_t r) { return T("R-" + std::to_string(r)); });
+    return ledger_of(
+        rows, {accounts, {}, customers, names, contracts, names, dates, {}},
+        [](std::size_t r) { return static_cast<double>(r % 997) - 400.25; },
+        [](std::size_t r) { return T("R-" + std::to_string(r)); });
   }
 
   // Long runs of one key: few customers, contracts and references, some names to borrow, every
@@ -85,9 +86,9 @@ class RandomLedger {
     const std::vector<Value> contract_names{T("Main"), T("Main"), T("Main"), Value::null()};
     const std::vector<Value> dates{T("2024-01-15"), T("2024-02-01"), T("2024-03-31")};
     const std::vector<Value> refs{T("R-1"), T("R-2"), T("R-3")};
-    return ledger_of(rows,
-                     {accounts, {}, customers, names, contracts, contract_names, dates, refs},
-                     [](std::size_t r) { return static_cast<double>(r % 89) - 40.5; }, nullptr);
+    return ledger_of(
+        rows, {accounts, {}, customers, names, contracts, contract_names, dates, refs},
+        [](std::size_t r) { return static_cast<double>(r % 89) - 40.5; }, nullptr);
   }
 
   std::vector<std::string> accounts() {
@@ -133,9 +134,8 @@ class RandomLedger {
         }
       }
     }
-    const char* column_names[8] = {"account",       "amount",       "customer_id",
-                                   "customer_name", "contract_id",  "contract_name",
-                                   "posting_date",  "reference_no."};
+    const char* column_names[8] = {"account",     "amount",        "customer_id",  "customer_name",
+                                   "contract_id", "contract_name", "posting_date", "reference_no."};
     Table t;
     for (int c = 0; c < 8; ++c) t.add_column(column_names[c], std::move(cols[c]));
     return t;

@@ -31,9 +31,12 @@ Table long_pivot(std::size_t rows, const std::vector<MonthLabel>& months) {
   std::vector<testing::PivotRow> lines;
   for (std::size_t r = 0; r < rows; ++r) {
     const int c = customer(random);
-    testing::PivotRow line{numbered("C", c), numbered("Customer ", c % 50),
-                           numbered("K", contract(random)), "Contract",
-                           Value::integer(static_cast<std::int64_t>(r)), {}};
+    testing::PivotRow line{numbered("C", c),
+                           numbered("Customer ", c % 50),
+                           numbered("K", contract(random)),
+                           "Contract",
+                           Value::integer(static_cast<std::int64_t>(r)),
+                           {}};
     for (std::size_t m = 0; m < months.size(); ++m) {
       const double a = amount(random);
       line.amounts.push_back(r % 97 == 0 ? a * 1e12 : a * 1e-3);
@@ -72,8 +75,8 @@ TEST(GroupPivot, LongPivotsSumEveryMonthAsOnePassInRowOrderDoes) {
   const Table pivot = long_pivot(ROWS_WORTH_THREADS + 3001, months);
   const std::size_t highlight = *pivot.find(months.back());
 
-  const GroupedPivot all = group_pivot(pivot, contract_layout(pivot),
-                                       RowSet(pivot.rows(), {}, true), highlight, months);
+  const GroupedPivot all =
+      group_pivot(pivot, contract_layout(pivot), RowSet(pivot.rows(), {}, true), highlight, months);
   expect_plain_sums(pivot, all, std::vector<bool>(pivot.rows(), true), months);
 
   // Every third row alone, as the active rows of a view are listed.
