@@ -58,16 +58,15 @@ double number_of(const Value& v) {
   return v.is_real() ? v.as_real() : static_cast<double>(v.as_integer());
 }
 
-std::vector<std::string> default_ms_accounts() {
-  return {LEDGER_TAB_MS_ACCOUNTS.begin(), LEDGER_TAB_MS_ACCOUNTS.end()};
-}
-
 }  // namespace
 
-Table build_ledger_pivot(const Table& df) {
-  static const std::vector<std::string> ms_accounts = default_ms_accounts();
-  return build_ledger_pivot(df, ms_accounts);
+const std::vector<std::string>& ms_accounts() {
+  static const std::vector<std::string> accounts(LEDGER_TAB_MS_ACCOUNTS.begin(),
+                                                 LEDGER_TAB_MS_ACCOUNTS.end());
+  return accounts;
 }
+
+Table build_ledger_pivot(const Table& df) { return build_ledger_pivot(df, ms_accounts()); }
 
 Table build_ledger_pivot(const Table& df, std::span<const std::string> allowed_accounts) {
   const std::string ref_col = reference_column(df);

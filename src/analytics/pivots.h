@@ -14,6 +14,9 @@
 
 namespace corvanta {
 
+// The window-wide ledger accounts (LEDGER_TAB_MS_ACCOUNTS) as the ledger pivots take them.
+[[nodiscard]] const std::vector<std::string>& ms_accounts();
+
 // The ledger postings of the MS base accounts, by customer, contract and reference, sign
 // reversed. `df` is not changed.
 [[nodiscard]] Table build_ledger_pivot(const Table& df);

@@ -3,22 +3,15 @@
 #include <algorithm>
 
 #include "analytics/pivots.h"
-#include "core/definitions.h"
 #include "core/task_pool.h"
 
 namespace corvanta {
 namespace {
 
-const std::vector<std::string>& window_accounts() {
-  static const std::vector<std::string> accounts(LEDGER_TAB_MS_ACCOUNTS.begin(),
-                                                 LEDGER_TAB_MS_ACCOUNTS.end());
-  return accounts;
-}
-
 // Whether the ticks select the same base accounts as the window-wide pivot.
 bool ticks_window_accounts(const std::vector<std::string>& ticked) {
   std::vector<std::string> a = ticked;
-  std::vector<std::string> b = window_accounts();
+  std::vector<std::string> b = ms_accounts();
   std::sort(a.begin(), a.end());
   a.erase(std::unique(a.begin(), a.end()), a.end());
   std::sort(b.begin(), b.end());
@@ -27,7 +20,7 @@ bool ticks_window_accounts(const std::vector<std::string>& ticked) {
 
 }  // namespace
 
-Table window_ledger_pivot_only(const LedgerIndex& index) { return index.pivot(window_accounts()); }
+Table window_ledger_pivot_only(const LedgerIndex& index) { return index.pivot(ms_accounts()); }
 
 WindowLedgerPivot window_ledger_pivot(const LedgerIndex& index) {
   WindowLedgerPivot out;
