@@ -16,11 +16,12 @@
 #include "core/definitions.h"
 #include "core/task_pool.h"
 #include "table/ops.h"
+#include "table_builders.h"
 
 namespace corvanta {
 namespace {
 
-Value T(std::string_view s) { return Value::text(s); }
+using testing::T;
 
 const std::vector<MonthLabel> kMonths{"2024-01", "2024-02", "2024-03", "2024-04"};
 

@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "core/task_pool.h"
+#include "table_builders.h"
 
 namespace corvanta {
 namespace {
 
-Value T(std::string_view s) { return Value::text(s); }
+using testing::T;
 
 class RandomLines {
  public:

@@ -14,11 +14,12 @@
 #include "analytics/healing.h"
 #include "analytics/pivots.h"
 #include "core/task_pool.h"
+#include "table_builders.h"
 
 namespace corvanta {
 namespace {
 
-Value T(std::string_view s) { return Value::text(s); }
+using testing::T;
 
 // Picks from a small pool so that keys repeat, names go missing and ids meet in several forms.
 class RandomLedger {
