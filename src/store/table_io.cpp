@@ -38,9 +38,22 @@ struct RowidRange {
   std::int64_t last;
 };
 
-// The smallest and largest rowid of the table, or none when it is empty or a column named
-// _rowid_ hides the rowid.
+// True when the name stands for one ordinary table of the file that has rowids: a table WITHOUT
+// ROWID or a view has none to split on, and a temporary table of the name, which hides the
+// stored one, is not seen by the parts' own connections.
+bool is_table_with_rowids(Connection& db, std::string_view table_name) {
+  Statement kind =
+      db.prepare("SELECT schema = 'main' AND type = 'table' AND wr = 0 FROM pragma_table_list(?)");
+  kind.bind_text(1, table_name);
+  if (!kind.step()) return false;
+  const Value splittable = kind.column_value(0);
+  return splittable.is_integer() && splittable.as_integer() == 1 && !kind.step();
+}
+
+// The smallest and largest rowid of the table, or none when it is empty, has no rowids of its
+// own or a column named _rowid_ hides them.
 std::optional<RowidRange> rowid_range(Connection& db, std::string_view table_name) {
+  if (!is_table_with_rowids(db, table_name)) return std::nullopt;
   Statement shadowed =
       db.prepare("SELECT 1 FROM pragma_table_info(?) WHERE lower(name) = '_rowid_'");
   shadowed.bind_text(1, table_name);
@@ -52,6 +65,28 @@ std::optional<RowidRange> rowid_range(Connection& db, std::string_view table_nam
   const Value last = bounds.column_value(1);
   if (!first.is_integer() || !last.is_integer()) return std::nullopt;
   return RowidRange{first.as_integer(), last.as_integer()};
+}
+
+// How far the last rowid lies past the first. Unsigned: the span of 64-bit rowids may not fit a
+// signed value.
+std::uint64_t span_of(const RowidRange& range) {
+  return static_cast<std::uint64_t>(range.last) - static_cast<std::uint64_t>(range.first);
+}
+
+// At most `parts` (two or more) consecutive ranges of about equal width that cover `range` once,
+// in order. The offsets from the first rowid never pass the span, so nothing wraps.
+std::vector<RowidRange> split(const RowidRange& range, int parts) {
+  const std::uint64_t span = span_of(range);
+  const std::uint64_t width = span / static_cast<std::uint64_t>(parts) + 1;
+  const auto at = [&range](std::uint64_t offset) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(range.first) + offset);
+  };
+  std::vector<RowidRange> out;
+  for (std::uint64_t from = 0;; from += width) {
+    const std::uint64_t to = span - from < width ? span : from + width - 1;
+    out.push_back({at(from), at(to)});
+    if (to == span) return out;
+  }
 }
 
 // The parts' rows one after another.
@@ -102,33 +137,22 @@ Table read_query(Connection& db, std::string_view sql, const std::vector<std::st
 
 Table read_table_in_parts(Connection& db, std::string_view select_sql, std::string_view table_name,
                           int parts) {
-  const std::optional<RowidRange> range = rowid_range(db, table_name);
-  if (parts < 2 || !range ||
-      range->last - range->first < static_cast<std::int64_t>(ROWS_WORTH_THREADS)) {
-    return read_query(db, select_sql);
-  }
+  const std::optional<RowidRange> range = parts < 2 ? std::nullopt : rowid_range(db, table_name);
+  if (!range || span_of(*range) < ROWS_WORTH_THREADS) return read_query(db, select_sql);
   const char* const file_name = sqlite3_db_filename(db.handle(), "main");
   if (file_name == nullptr || *file_name == '\0') return read_query(db, select_sql);  // in memory
   const std::filesystem::path file = file_name;
   const std::string part_sql = std::string(select_sql) + " WHERE _rowid_ BETWEEN ? AND ?";
-  // Widths computed on unsigned values: the span of rowids may not fit a signed one.
-  const auto span =
-      static_cast<std::uint64_t>(range->last) - static_cast<std::uint64_t>(range->first);
-  const std::uint64_t width = span / static_cast<std::uint64_t>(parts) + 1;
-  std::vector<Table> tables(static_cast<std::size_t>(parts));
+  const std::vector<RowidRange> ranges = split(*range, parts);
+  std::vector<Table> tables(ranges.size());
   std::vector<std::function<void()>> tasks;
   for (std::size_t i = 0; i < tables.size(); ++i) {
-    const auto from =
-        static_cast<std::int64_t>(static_cast<std::uint64_t>(range->first) + i * width);
-    const auto to = i + 1 == tables.size()
-                        ? range->last
-                        : static_cast<std::int64_t>(static_cast<std::uint64_t>(from) + width - 1);
-    tasks.emplace_back([&db, &file, &part_sql, &table = tables[i], i, from, to] {
+    tasks.emplace_back([&db, &file, &part_sql, &table = tables[i], i, part = ranges[i]] {
       std::optional<Connection> own;
       if (i > 0) own.emplace(file);
       Statement query = (i > 0 ? *own : db).prepare(part_sql);
-      query.bind_int64(1, from);
-      query.bind_int64(2, to);
+      query.bind_int64(1, part.first);
+      query.bind_int64(2, part.last);
       table = read_rows(query);
     });
   }

@@ -20,7 +20,8 @@ namespace corvanta {
 // The result of `select_sql`, a plain "SELECT <columns> FROM <table_name>" without clauses, read
 // as `parts` ranges of rowids side by side, each range on a connection of its own to the same
 // file, and joined in rowid order: the table read_query(db, select_sql) gives. Falls back to one
-// read when the table is small or a column's name hides its rowid.
+// read when the table is small, has no rowids (WITHOUT ROWID, a view), is hidden by a temporary
+// table of its name or a column's name hides its rowid. Rowids may lie anywhere in 64 bits.
 [[nodiscard]] Table read_table_in_parts(Connection& db, std::string_view select_sql,
                                         std::string_view table_name, int parts);
 

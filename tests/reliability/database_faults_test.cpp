@@ -239,6 +239,22 @@ TEST_F(FaultTest, UnreadableStoredOverridesAreSkippedAndEverythingElseLoads) {
   EXPECT_EQ(state->overrides.at("C2|K3|2024-03"), "many");
 }
 
+// A ledger table that another program rebuilt WITHOUT ROWID has no rowids to read in parts by: it
+// is read whole, and the start shows what was stored as it does for the table as built.
+TEST_F(FaultTest, LedgerTableWithoutRowidsLoadsWhole) {
+  store_both_decisions();
+  execute_sql(db_file(),
+              "CREATE TABLE rebuilt (row INTEGER PRIMARY KEY, account, amount, customer_id, "
+              "customer_name, contract_id, contract_name, posting_date, \"reference_no.\") "
+              "WITHOUT ROWID; "
+              "INSERT INTO rebuilt SELECT rowid, account, amount, customer_id, customer_name, "
+              "contract_id, contract_name, posting_date, \"reference_no.\" FROM ledger; "
+              "DROP TABLE ledger; ALTER TABLE rebuilt RENAME TO ledger");
+  const AppRun run = run_app(dir.path());
+  ASSERT_FALSE(any_line_has(run.out, "Data Load Error")) << run.err.front();
+  expect_next_start_shows_both();
+}
+
 // Contract lines enough that the first build is still writing them, its second table, when the
 // kill lands: written row by row, or encoded side by side first and then copied into the file.
 struct LargeContracts {

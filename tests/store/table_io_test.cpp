@@ -1,10 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "core/task_pool.h"
 #include "store_fixture.h"
 
 namespace corvanta {
@@ -156,6 +160,86 @@ TEST_F(ReadInParts, AFailingPartFailsTheRead) {
   Connection db(DB_PATH);
   fill(db, "a, b");
   EXPECT_THROW((void)read_table_in_parts(db, "SELECT a, missing FROM t", "t", 4), DatabaseError);
+}
+
+// Tables whose rows a range of rowids cannot pick out, or that other connections do not see, are
+// read whole: what one read gives.
+TEST_F(ReadInParts, TablesWithoutSplittableRowidsAreReadWhole) {
+  struct Case {
+    const char* table;
+    std::vector<std::string> schema;
+    const char* filled;
+  };
+  const Case cases[] = {
+      {"without_rowid",
+       {"CREATE TABLE without_rowid (a INTEGER PRIMARY KEY, b) WITHOUT ROWID"},
+       "without_rowid"},
+      {"a_view",
+       {"CREATE TABLE viewed (a, b)", "CREATE VIEW a_view AS SELECT a, b FROM viewed"},
+       "viewed"},
+      {"hidden",
+       {"CREATE TABLE hidden (a, b)", "INSERT INTO hidden VALUES (-1, 'stored')",
+        "CREATE TEMP TABLE hidden (a, b)"},
+       "temp.hidden"},
+  };
+  Connection db(DB_PATH);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    for (const std::string& sql : c.schema) db.execute(sql);
+    db.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+               std::to_string(ROWS_WORTH_THREADS + 5000) + ") INSERT INTO " + c.filled +
+               " (a, b) SELECT i * 3, 'row ' || i FROM n");
+    const std::string select = std::string("SELECT a, b FROM ") + c.table;
+    const Table whole = read_query(db, select);
+    ASSERT_GT(whole.rows(), ROWS_WORTH_THREADS);
+    testing::expect_identical(read_table_in_parts(db, select, c.table, 8), whole);
+  }
+}
+
+// Rowids at and near both ends of the 64-bit range: every row once, in rowid order.
+TEST_F(ReadInParts, RowidsAtTheEndsOfTheRangeAreReadWholeAndInOrder) {
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kBulk = ROWS_WORTH_THREADS + 3000;
+  struct Case {
+    const char* what;
+    std::vector<std::int64_t> single;  // rowids of single rows
+    std::int64_t bulk_from;            // the first of kBulk consecutive rowids
+  };
+  const Case cases[] = {
+      {"both ends and zero", {kMin, 0, kMax}, 1},
+      {"both ends and next to them", {kMin, kMin + 1, kMax - 1, kMax}, -kBulk / 2},
+      {"up to the largest", {}, kMax - kBulk + 1},
+      {"from the smallest", {}, kMin},
+      {"from the smallest and the largest", {kMax}, kMin},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir dir;
+    testing::ScopedWorkingDir cwd(dir.path());
+    std::filesystem::create_directories(DATA_DIR);
+    Connection db(DB_PATH);
+    db.execute("CREATE TABLE t (a, b)");
+    Statement insert = db.prepare("INSERT INTO t (_rowid_, a, b) VALUES (?, ?, 'x')");
+    std::vector<std::int64_t> rowids = c.single;
+    for (std::int64_t i = 0; i < kBulk; ++i) rowids.push_back(c.bulk_from + i);
+    std::sort(rowids.begin(), rowids.end());
+    Transaction fill(db);
+    for (const std::int64_t rowid : rowids) {
+      insert.bind_int64(1, rowid);
+      insert.bind_int64(2, rowid);
+      insert.run();
+      insert.reset();
+    }
+    fill.commit();
+
+    Cells expected;
+    for (const std::int64_t rowid : rowids) expected.push_back(Value::integer(rowid));
+    for (const int parts : {2, 3, 8}) {
+      const Table split = read_table_in_parts(db, "SELECT a, b FROM t", "t", parts);
+      EXPECT_TRUE(split.column(0) == expected) << parts << " parts";
+    }
+  }
 }
 
 }  // namespace
