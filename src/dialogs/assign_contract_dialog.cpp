@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "core/console.h"
 #include "dialogs/rich_text.h"
 
 namespace corvanta {
@@ -30,6 +31,18 @@ QString headline_text(bool reassigning, const std::string& reference_no,
          QStringLiteral("</b>) to a contract:");
 }
 
+// An empty list alone would read as a customer without contracts, so a failed read is named on
+// standard error: once, by the first read that failed, whose cause the other mostly shares.
+void report_failed_read(const std::string& customer_id, const std::optional<std::string>& own,
+                        const std::optional<std::string>& all) {
+  if (own) {
+    print_error("Cannot read the contracts of customer '" + customer_id +
+                "' for the assignment dialog: " + *own);
+  } else if (all) {
+    print_error("Cannot read the contracts of all customers for the assignment dialog: " + *all);
+  }
+}
+
 }  // namespace
 
 AssignContractDialog::AssignContractDialog(const std::string& customer_id,
@@ -37,8 +50,11 @@ AssignContractDialog::AssignContractDialog(const std::string& customer_id,
                                            std::optional<std::string> current_contract_id,
                                            bool can_clear, QWidget* parent)
     : QDialog(parent), _current_contract_id(std::move(current_contract_id)) {
-  _customer_contracts = _load_contracts(customer_id);
-  _all_contracts = _load_all_contracts();
+  ContractRead<ContractPair> own = _load_contracts(customer_id);
+  ContractRead<CustomerContract> all = _load_all_contracts();
+  report_failed_read(customer_id, own.failure, all.failure);
+  _customer_contracts = std::move(own.rows);
+  _all_contracts = std::move(all.rows);
 
   const bool reassigning = _current_contract_id.has_value();
   setWindowTitle(reassigning ? QStringLiteral("Change Contract Assignment")

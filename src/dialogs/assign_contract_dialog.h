@@ -1,7 +1,8 @@
 #pragma once
 // Chooses the contract that the postings of one ledger reference of one customer move to, or
 // asks to clear their stored assignment. Reads the contracts from the database and never writes
-// it: the caller stores the decision.
+// it: the caller stores the decision. A failed read leaves the list empty and is named in one line
+// on standard error.
 
 #include <QCheckBox>
 #include <QDialog>

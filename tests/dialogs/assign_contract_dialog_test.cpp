@@ -20,6 +20,7 @@
 #include "store/table_io.h"
 #include "support/temp_dir.h"
 #include "table/table.h"
+#include "ui/stream_to_file.h"
 
 namespace corvanta {
 namespace {
@@ -292,35 +293,61 @@ TEST_F(AssignContractDialogTest, AssignWithoutCurrentRowKeepsTheDialogOpen) {
   EXPECT_FALSE(dialog.selected_contract().has_value());
 }
 
-// A customer without contracts, and every way the read can fail, give an empty own list.
+// A customer without contracts, and every way the read can fail, give an empty own list; a
+// failed read is named once on standard error, by the first read that failed.
 TEST_F(AssignContractDialogTest, EmptyOrUnreadableContractsGiveAnEmptyList) {
+  const auto create = [](const char* sql) {
+    return [sql] {
+      std::filesystem::create_directories(DATA_DIR);
+      Connection db{std::filesystem::path(DB_PATH)};
+      db.execute(sql);
+    };
+  };
+  const std::string own_failed =
+      "Cannot read the contracts of customer 'C404' for the assignment dialog: ";
+  const std::string all_failed =
+      "Cannot read the contracts of all customers for the assignment dialog: ";
   struct Case {
     const char* what;
     std::function<void()> prepare;
     bool all_listed;
+    std::vector<std::string> reported;
   };
   const std::vector<Case> cases = {
-      {"customer without contracts", [] { write_contracts(kTwoCustomers); }, true},
+      {"customer without contracts", [] { write_contracts(kTwoCustomers); }, true, {}},
       {"no contracts table",
-       [] {
-         std::filesystem::create_directories(DATA_DIR);
-         Connection db{std::filesystem::path(DB_PATH)};
-         db.execute("CREATE TABLE ledger (account TEXT)");
-       },
-       false},
+       create("CREATE TABLE ledger (account TEXT)"),
+       false,
+       {own_failed + "no such table: contracts"}},
+      {"no customer ids",
+       create("CREATE TABLE contracts AS SELECT 'Acme' AS customer_name, 'K-1' AS contract_id, "
+              "'Hosting' AS contract_name"),
+       true,
+       {own_failed + "no such column: customer_id"}},
+      {"no customer names",
+       create("CREATE TABLE contracts AS SELECT 'C1' AS customer_id, 'K-1' AS contract_id, "
+              "'Hosting' AS contract_name"),
+       false,
+       {all_failed + "no such column: customer_name"}},
       {"not a database",
        [] {
          std::filesystem::create_directories(DATA_DIR);
          std::ofstream(std::string(DB_PATH)) << "not sqlite";
        },
-       false},
-      {"no database file", [] { std::filesystem::create_directories(DATA_DIR); }, false},
+       false,
+       {own_failed + "file is not a database"}},
+      {"no database file",
+       [] { std::filesystem::create_directories(DATA_DIR); },
+       false,
+       {own_failed + "data_source/mrr_data.db does not exist"}},
   };
   for (const Case& c : cases) {
     testing::TempDir dir;
     testing::ScopedWorkingDir cwd(dir.path());
     c.prepare();
+    testing::StreamToFile err(stderr, dir.path() / "err.txt");
     AssignContractDialog dialog("C404", "R-1", std::nullopt, true);
+    EXPECT_EQ(err.finish(), c.reported) << c.what;
     EXPECT_EQ(dialog.list_widget()->count(), 0) << c.what;
     EXPECT_EQ(dialog.list_widget()->currentRow(), -1) << c.what;
     EXPECT_FALSE(find_button(&dialog, "Assign")->isEnabled()) << c.what;

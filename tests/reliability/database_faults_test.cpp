@@ -133,7 +133,8 @@ TEST_F(FaultTest, DecisionsOutliveAStartUnderAnotherProgramsLock) {
 }
 
 // Every store of a running window fails while another program holds the lock: each failure is
-// reported at its handler, the window's maps keep what was stored, and the next start shows it.
+// reported at its handler (the assignment dialog's failed read of the contracts on its own line,
+// before it), the window's maps keep what was stored, and the next start shows it.
 TEST_F(FaultTest, StoresFailingUnderALockChangeNothingAndLoseNothing) {
   store_both_decisions();
   const AppRun run = run_app(dir.path(), [](MainWindow& window) {
@@ -155,6 +156,8 @@ TEST_F(FaultTest, StoresFailingUnderALockChangeNothingAndLoseNothing) {
             (std::vector<std::string>{
                 "Failure in on_category_clicked: corvanta::DatabaseError: database is locked",
                 "Failure in on_category_clicked: corvanta::DatabaseError: database is locked",
+                "Cannot read the contracts of customer 'C1' for the assignment dialog: database "
+                "is locked",
                 "Failure in on_ledger_ref_double_clicked: corvanta::DatabaseError: database is "
                 "locked"}));
   EXPECT_TRUE(each_failure_has_a_trace(run.err));
@@ -179,6 +182,8 @@ TEST_F(FaultTest, DatabaseRemovedUnderTheRunningWindow) {
             (std::vector<std::string>{
                 "Failure in on_category_clicked: corvanta::DatabaseError: no such table: "
                 "category_overrides",
+                "Cannot read the contracts of customer 'C1' for the assignment dialog: no such "
+                "table: contracts",
                 "Failure in on_ledger_ref_double_clicked: corvanta::DatabaseError: no such table: "
                 "ledger_assignments"}));
   EXPECT_TRUE(each_failure_has_a_trace(run.err));

@@ -7,14 +7,18 @@
 #include <QCheckBox>
 #include <QKeySequence>
 #include <QListWidget>
+#include <QMessageBox>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "dialogs/assign_contract_dialog.h"
 #include "dialogs/category_dialog.h"
 #include "models/palette.h"
 #include "store/paths.h"
 #include "ui/handler_fixture.h"
+#include "ui/stream_to_file.h"
 
 namespace corvanta::testing {
 namespace {
@@ -234,6 +238,40 @@ TEST_F(LedgerAssignmentTest, FailedStoreLeavesAssignmentsAndViewsAsTheyWere) {
   EXPECT_EQ(ms().model(), model);
   EXPECT_EQ(contract_of(line(ms(), ACME, R9)), ACME_MS);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Another program's lock keeps the dialog from reading the contracts: it opens as for a customer
+// without any, with no message box, and standard error names the failed read once.
+TEST_F(LedgerAssignmentTest, UnreadableContractsAreNamedOnceOnStandardError) {
+  bool assign_dialog = false;
+  int rows = -1;
+  bool assign_enabled = true;
+  bool message_box = false;
+  std::optional<ExclusiveLock> lock(std::in_place);
+  const TempDir logs;
+  StreamToFile err(stderr, logs.path() / "err.txt");
+  when_dialog_opens([&](QDialog& dialog) {
+    const auto* assign = qobject_cast<AssignContractDialog*>(&dialog);
+    assign_dialog = assign != nullptr;
+    if (!assign_dialog) return;
+    rows = assign->list_widget()->count();
+    assign_enabled = find_button(&dialog, QStringLiteral("Assign"))->isEnabled();
+    for (const QWidget* widget : QApplication::topLevelWidgets()) {
+      message_box = message_box || qobject_cast<const QMessageBox*>(widget) != nullptr;
+    }
+    press(dialog, QStringLiteral("Cancel"));
+  });
+  double_click(ms(), line(ms(), BETA, R9));
+  lock.reset();
+  const std::vector<std::string> lines = err.finish();
+
+  ASSERT_TRUE(assign_dialog) << "another modal window opened first";
+  EXPECT_EQ(rows, 0);
+  EXPECT_FALSE(assign_enabled);
+  EXPECT_FALSE(message_box);
+  EXPECT_EQ(lines, std::vector<std::string>{"Cannot read the contracts of customer 'C2' for the "
+                                            "assignment dialog: database is locked"});
+  EXPECT_EQ(contract_of(line(ms(), BETA, R9)), BETA_MS);
 }
 
 // The recomputation lets the old changes go before it makes the new ones; when it fails after
