@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
 
 namespace corvanta::csv {
 namespace {
@@ -18,6 +19,23 @@ extern "C" void on_row(int /*terminator*/, void* reader) {
 
 // Fields keep their blanks: nothing counts as padding around an unquoted field.
 extern "C" int no_space(unsigned char) { return 0; }
+
+// Why libcsv stopped with `code` at the byte `at`, in the reader's words rather than libcsv's.
+std::string parse_failure(int code, char at) {
+  switch (code) {
+    case CSV_EPARSE:
+      // Strict mode stops at a quote in an unquoted field, or at anything but a comma or the
+      // line's end after a quoted field's closing quote.
+      return at == '"' ? "a quote inside an unquoted field"
+                       : "text after the closing quote of a quoted field";
+    case CSV_ENOMEM:
+      return "not enough memory to read a field";
+    case CSV_ETOOBIG:
+      return "a field too large to read";
+    default:
+      return "the line cannot be read as CSV";
+  }
+}
 
 }  // namespace
 
@@ -106,10 +124,9 @@ std::size_t RecordReader::read_lines(std::string_view text, std::size_t pos, std
         row_end();
       }
     } else {
-      if (csv_parse(&parser_, physical.data(), physical.size(), on_field, on_row, this) !=
-          physical.size()) {
-        fail(csv_strerror(csv_error(&parser_)));
-      }
+      const std::size_t taken =
+          csv_parse(&parser_, physical.data(), physical.size(), on_field, on_row, this);
+      if (taken < physical.size()) fail(parse_failure(csv_error(&parser_), physical[taken]));
       // Escaped quotes come in pairs, so an odd count opens or closes a quoted field.
       if (quotes % 2 == 1) in_quotes_ = !in_quotes_;
     }

@@ -125,6 +125,10 @@ std::vector<InputCase> input_cases() {
       {"unterminated quote", ledger,
        [] { return fixture_ledger_plus("40101,-5,C1,\"Acme,K1,Acme MS,2024-01-15,R-1\n"); },
        failed_build_lines("data_source/ledger.csv, line 17: unterminated quoted field")});
+  cases.push_back(
+      {"stray quote", ledger,
+       [] { return fixture_ledger_plus("40101,-5,C1,Ac\"me,K1,Acme MS,2024-01-15,R-1\n"); },
+       failed_build_lines("data_source/ledger.csv, line 17: a quote inside an unquoted field")});
   cases.push_back({"short rows", ledger, [] { return fixture_ledger_plus("40101,-5,C1\n40101\n"); },
                    built_lines(FIXTURE_PAIRS), FIXTURE_LEDGER_ROWS + 2,
                    [](const auto& db) {

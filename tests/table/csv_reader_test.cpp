@@ -95,6 +95,46 @@ TEST(ReadCsv, MalformedInputNamesFileAndLine) {
   EXPECT_THAT(error_of(""), HasSubstr("in.csv: no header row"));
 }
 
+// A quote out of place names the line of the character at fault, counted as the other failures
+// count (line breaks inside quoted fields included), whether the file is read whole or in parts.
+TEST(ReadCsv, QuotesOutOfPlaceNameTheirLine) {
+  // Lines 2 to 307 hold rows, six of them over two lines; the stray quote is on line 308, in the
+  // last part of a file read in parts.
+  std::string long_file = "a,b,c\n";
+  for (int i = 0; i < 300; ++i) long_file += i % 50 == 0 ? "\"x\ny\",1,2\n" : "1,2,3\n";
+  long_file += "C1,Ac\"me,K1\n1,2,3\n";
+  const std::string stray = ": a quote inside an unquoted field";
+  const std::string after = ": text after the closing quote of a quoted field";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"first field", "a,b,c\n1,2,3\nAc\"me,K1,x\n", "in.csv, line 3" + stray},
+      {"middle field", "a,b,c\n1,2,3\nC1,Ac\"me,K1\n", "in.csv, line 3" + stray},
+      {"last field", "a,b,c\n1,2,3\nC1,K1,Ac\"me\r\n", "in.csv, line 3" + stray},
+      {"header", "a,b\"c\n1,2\n", "in.csv, line 1" + stray},
+      {"after a field over lines", "a,b,c\n1,\"two\nlines\",3\nC1,Ac\"me,K1\n",
+       "in.csv, line 4" + stray},
+      {"a later part of the file", long_file, "in.csv, line 308" + stray},
+      {"text after a closing quote", "a,b\n1,2\n\"Acme\"x,1\n", "in.csv, line 3" + after},
+      {"blank after a closing quote", "a,b\n\"Acme\" ,1\n", "in.csv, line 2" + after},
+      {"closing quote inside a field over lines", "a,b,c\n1,\"two\nli\"nes\",3\n",
+       "in.csv, line 3" + after},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t pieces : {1U, 4U}) {
+      try {
+        (void)parse_csv(c.text, "in.csv", pieces);
+        ADD_FAILURE() << c.what << " was read";
+      } catch (const CsvError& e) {
+        EXPECT_EQ(std::string(e.what()), c.message) << c.what << ", " << pieces << " parts";
+      }
+    }
+  }
+}
+
 TEST(ReadCsv, NumberSpellings) {
   const Table t = parse("a,b,c,d\n-3,1e3,0.5,+7\n0,.25,-0.0,12\n");
   EXPECT_EQ(t.at(0, 0), Value::integer(-3));
