@@ -5,6 +5,10 @@ find_package(SQLite3 REQUIRED)
 find_package(TBB REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
+# The saved workbook is read back: its archive through minizip (the zip library libxlsxwriter
+# writes with), its parts through expat.
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+find_package(EXPAT REQUIRED)
 
 # libcsv ships neither a CMake package nor a pkg-config file.
 find_path(CSV_INCLUDE_DIR NAMES csv.h REQUIRED)

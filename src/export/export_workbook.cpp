@@ -12,8 +12,10 @@
 #include "core/task_pool.h"
 #include "export/backlog_sheet.h"
 #include "export/grouped_sheet.h"
+#include "export/paths.h"
 #include "export/summary_sheet.h"
 #include "export/table_sheet.h"
+#include "export/unfinished_file.h"
 #include "export/workbook.h"
 
 namespace corvanta {
@@ -50,7 +52,7 @@ std::vector<PrepareSheet> sheets_of(const ExportInputs& inputs) {
     if (inputs.p_l_diff == nullptr) {
       throw ExportError(
           "The ledger figures were never loaded, so the MRR summary cannot be "
-          "computed; only the sheets before it were written.");
+          "computed; no workbook was saved.");
     }
     const CategoryMap no_categories;
     std::optional<Table> summary =
@@ -89,38 +91,17 @@ void write_sheets(Workbook& workbook, const ExportInputs& inputs) {
     const WriteSheet write = preparing.front().get();
     preparing.pop_front();
     write(workbook);
+    workbook.check_rows_stored();
   }
 }
 
-bool name_taken(const std::filesystem::path& file) {
+void say_removed(UnfinishedFile& file) {
   std::error_code ec;
-  // symlink_status: a dangling link still holds the name.
-  return std::filesystem::exists(std::filesystem::symlink_status(file, ec));
-}
-
-// Writes the whole workbook; on a failure whatever the writer got to the file stays there.
-void write_workbook(const ExportInputs& inputs, const std::filesystem::path& file) {
-  Workbook workbook(file);
-  try {
-    write_sheets(workbook, inputs);
-  } catch (const std::exception& error) {
-    // Release the writer; the failure that stopped the writing is the one to report.
-    const std::string close_error = workbook.close_after_failure();
-    if (close_error.empty()) throw;
-    throw ExportError(std::string(error.what()) +
-                      "\nThe workbook could not be saved either: " + close_error);
-  }
-  workbook.close();
-}
-
-// A failed export leaves no file that looks like an export: the one it created goes.
-void remove_created_file(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ec))) return;
-  if (std::filesystem::remove(file, ec)) {
-    print_error("Export failed: removed the incomplete workbook " + file.string());
-  } else if (ec) {
-    print_error("Export failed: the incomplete workbook " + file.string() +
+  const std::filesystem::path removed = file.path();
+  if (file.remove(ec)) {
+    print_error("Export failed: removed the incomplete workbook " + removed.string());
+  } else {
+    print_error("Export failed: the incomplete workbook " + removed.string() +
                 " could not be removed: " + ec.message());
   }
 }
@@ -128,12 +109,16 @@ void remove_created_file(const std::filesystem::path& file) {
 }  // namespace
 
 void export_workbook(const ExportInputs& inputs, const std::filesystem::path& file) {
-  // Only a name that was free is this export's to remove again.
-  const bool name_was_free = !name_taken(file);
+  UnfinishedFile unfinished(file);
   try {
-    write_workbook(inputs, file);
+    {
+      Workbook workbook(unfinished.path(), file);
+      write_sheets(workbook, inputs);
+      workbook.close();
+    }
+    unfinished.put_in_place();
   } catch (...) {
-    if (name_was_free) remove_created_file(file);
+    say_removed(unfinished);
     throw;
   }
 }

@@ -187,6 +187,8 @@ void write_grouped_rows(Sheet& sheet, const GroupedSheetLayout& layout) {
   std::size_t group = 0;
   for (std::size_t c = 0; c < outline.customers(); ++c) {
     stop_at(group);
+    // A full disk stops the writing here rather than after the rest of the sheet.
+    sheet.check_rows_stored();
     const std::size_t first_row = outline.detail_rows[outline.customer_span(c).begin];
     rows.customer(customer_names[first_row], layout.summaries.data() + group++ * width);
     for (std::size_t k = outline.customer_contracts[c]; k < outline.customer_contracts[c + 1];

@@ -2,11 +2,15 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
+
+#include "export/paths.h"
 
 namespace corvanta {
 namespace {
@@ -21,27 +25,57 @@ std::string cell_name(std::uint32_t row, std::uint16_t col) {
   return name;
 }
 
-std::string shown_path(const std::filesystem::path& file) {
-  std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
-  return ec ? file.string() : absolute.string();
-}
+// ": <the system's text>" for an errno, nothing for 0.
+std::string cause_text(int cause) { return cause != 0 ? ": " + system_text(cause) : std::string(); }
 
-std::string create_failure_reason(const std::filesystem::path& file, lxw_error error) {
+std::string create_failure_reason(const std::filesystem::path& file, int cause) {
   std::error_code ec;
   if (std::filesystem::is_directory(file, ec)) return "a folder of that name is in the way.";
   const std::filesystem::path parent = file.parent_path();
   if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) {
     return "the folder " + shown_path(parent) + " does not exist.";
   }
+  return cause != 0 ? system_text(cause) : lxw_strerror(LXW_ERROR_CREATING_XLSX_FILE);
+}
+
+// The library's zip errors are its zip layer's names ("ZIP_ERRNO"); the system's reason, in errno
+// after the close, is what the user can act on.
+std::string close_failure_reason(lxw_error error, int cause) {
+  switch (error) {
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+      if (cause != 0) return system_text(cause);
+      break;
+    default:
+      break;
+  }
   return lxw_strerror(error);
 }
 
-std::string close_failure_message(const std::filesystem::path& file, lxw_error error) {
-  if (error == LXW_ERROR_CREATING_XLSX_FILE) {
-    return "Cannot create " + shown_path(file) + ": " + create_failure_reason(file, error);
+// Errors that only a failed write gives: the ones to name when a part came out cut short.
+bool is_write_error(int cause) {
+  return cause == ENOSPC || cause == EFBIG || cause == EDQUOT || cause == EIO;
+}
+
+std::string system_temporary_folder() {
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+  return ec ? std::string() : folder.string();
+}
+
+// "_x0000_" for every NUL of `text`, which the library would otherwise take for its end.
+std::string with_nul_escaped(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 16);
+  for (const char c : text) {
+    if (c == '\0') {
+      out += "_x0000_";
+    } else {
+      out += c;
+    }
   }
-  return "Cannot save " + shown_path(file) + ": " + lxw_strerror(error);
+  return out;
 }
 
 }  // namespace
@@ -88,6 +122,7 @@ void Sheet::write_other(std::uint32_t row, std::uint16_t col, const Value& value
     case Value::Type::Bool:
       check(worksheet_write_boolean(sheet_, row, col, value.as_bool() ? 1 : 0, format(style)), row,
             col);
+      count_cell(row);
       return;
     case Value::Type::Text:
       write_text(row, col, *value.text_handle(), style);
@@ -97,8 +132,13 @@ void Sheet::write_other(std::uint32_t row, std::uint16_t col, const Value& value
 
 void Sheet::write_text(std::uint32_t row, std::uint16_t col, const std::string& text,
                        CellStyle style) {
+  if (text.find('\0') != std::string::npos) {
+    write_text(row, col, with_nul_escaped(text), style);
+    return;
+  }
   // An empty text is an empty cell; libxlsxwriter leaves it out, or writes a blank with a format.
   check(worksheet_write_string(sheet_, row, col, text.c_str(), format(style)), row, col);
+  if (!text.empty() || style != CellStyle::Plain) count_cell(row);
 }
 
 void Sheet::write_number(std::uint32_t row, std::uint16_t col, double number, CellStyle style) {
@@ -108,10 +148,13 @@ void Sheet::write_number(std::uint32_t row, std::uint16_t col, double number, Ce
                       "); Excel cannot store it.");
   }
   check(worksheet_write_number(sheet_, row, col, number, format(style)), row, col);
+  count_cell(row);
 }
 
 void Sheet::write_blank(std::uint32_t row, std::uint16_t col, CellStyle style) {
   check(worksheet_write_blank(sheet_, row, col, format(style)), row, col);
+  // Without a format the library leaves a blank out.
+  if (style != CellStyle::Plain) count_cell(row);
 }
 
 void Sheet::hide_in_outline(std::uint32_t row, std::uint8_t level) {
@@ -119,7 +162,10 @@ void Sheet::hide_in_outline(std::uint32_t row, std::uint8_t level) {
   options.hidden = LXW_TRUE;
   options.level = level;
   check(worksheet_set_row_opt(sheet_, row, LXW_DEF_ROW_HEIGHT, nullptr, &options), row, 0);
+  count_row(row);
 }
+
+void Sheet::check_rows_stored() const { workbook_->check_rows_stored(sheet_); }
 
 void Sheet::set_summary_rows_above() {
   worksheet_outline_settings(sheet_, LXW_TRUE, LXW_FALSE, LXW_TRUE, LXW_FALSE);
@@ -142,11 +188,16 @@ void Workbook::Closer::operator()(lxw_workbook* workbook) const noexcept {
   (void)workbook_close(workbook);
 }
 
-Workbook::Workbook(std::filesystem::path file) : file_(std::move(file)) {
+Workbook::Workbook(std::filesystem::path file, std::filesystem::path shown_as)
+    : file_(std::move(file)),
+      shown_as_(shown_as.empty() ? file_ : std::move(shown_as)),
+      temporary_folder_(system_temporary_folder()) {
   lxw_workbook_options options{};
   // Rows go to temporary files as they are written instead of being held in memory; every
   // writer here writes its rows in order, which is all this mode asks.
   options.constant_memory = LXW_TRUE;
+  // The folder a failed temporary write is reported in; the library copies the text.
+  options.tmpdir = temporary_folder_.empty() ? nullptr : temporary_folder_.data();
   handle_.reset(workbook_new_opt(file_.c_str(), &options));
   if (!handle_) throw ExportError("Cannot start a workbook for " + shown_path(file_) + ".");
   bold_ = workbook_add_format(handle_.get());
@@ -167,25 +218,71 @@ Sheet Workbook::add_sheet(const std::string& name) {
       error != LXW_NO_ERROR) {
     throw ExportError("Cannot add the sheet '" + name + "': " + lxw_strerror(error));
   }
+  // Each sheet's rows get a temporary file of their own here.
+  errno = 0;
   lxw_worksheet* sheet = workbook_add_worksheet(workbook, name.c_str());
-  if (sheet == nullptr) throw ExportError("Cannot add the sheet '" + name + "'.");
-  return Sheet(sheet, bold_, name);
+  if (sheet == nullptr) {
+    const int cause = errno;
+    throw ExportError("Cannot add the sheet '" + name + "'" + cause_text(cause) + ".");
+  }
+  return Sheet(*this, sheet, bold_, name, sheets_.emplace_back());
+}
+
+void Workbook::check_rows_stored(lxw_worksheet* sheet) const {
+  // In constant-memory mode the rows go to this file as they are written, with unchecked writes;
+  // the close copies it into the workbook.
+  FILE* rows = sheet->optimize_tmpfile;
+  if (rows == nullptr || std::ferror(rows) == 0) return;
+  // The buffered rest is written now: when that fails too, errno says why.
+  errno = 0;
+  const int cause = std::fflush(rows) == 0 ? 0 : errno;
+  throw ExportError(temporary_write_failure(cause));
+}
+
+void Workbook::check_rows_stored() const {
+  if (!handle_) return;
+  for (const Sheet::Record& sheet : sheets_) check_rows_stored(sheet.handle);
+}
+
+std::string Workbook::temporary_folder_named() const {
+  return temporary_folder_.empty() ? "the temporary folder"
+                                   : "the temporary folder " + temporary_folder_;
+}
+
+std::string Workbook::cannot_save(const std::string& reason) const {
+  return "Cannot save " + shown_path(shown_as_) + ": " + reason;
+}
+
+std::string Workbook::temporary_write_failure(int cause) const {
+  return cannot_save("a write to " + temporary_folder_named() + " failed" + cause_text(cause));
 }
 
 void Workbook::close() {
   if (!handle_) return;
+  errno = 0;
   const lxw_error error = workbook_close(handle_.release());
-  if (error != LXW_NO_ERROR) throw ExportError(close_failure_message(file_, error));
-}
-
-std::string Workbook::close_after_failure() noexcept {
-  try {
-    close();
-    return {};
-  } catch (const std::exception& error) {
-    return error.what();
-  } catch (...) {
-    return "the workbook could not be saved.";
+  const int cause = errno;
+  switch (error) {
+    case LXW_NO_ERROR:
+      break;
+    case LXW_ERROR_CREATING_XLSX_FILE:
+      throw ExportError("Cannot create " + shown_path(shown_as_) + ": " +
+                        create_failure_reason(file_, cause));
+    case LXW_ERROR_CREATING_TMPFILE:
+      throw ExportError(cannot_save("a file cannot be created in " + temporary_folder_named() +
+                                    cause_text(cause)));
+    default:
+      throw ExportError(cannot_save(close_failure_reason(error, cause)));
+  }
+  std::vector<SheetTally> written;
+  written.reserve(sheets_.size());
+  for (const Sheet::Record& sheet : sheets_) written.push_back(sheet.tally);
+  if (const std::optional<std::string> damage = find_damage(file_, written)) {
+    // The library's writes to its temporary files are the unchecked ones: a write error left in
+    // errno by the close is what cut the part.
+    if (is_write_error(cause)) throw ExportError(temporary_write_failure(cause));
+    throw ExportError(cannot_save("the saved workbook is damaged (" + *damage + "); a write to " +
+                                  temporary_folder_named() + " may have failed."));
   }
 }
 

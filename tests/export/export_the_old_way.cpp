@@ -93,7 +93,7 @@ void write_sheets(Workbook& workbook, const ExportInputs& inputs) {
   if (inputs.p_l_diff == nullptr) {
     throw ExportError(
         "The ledger figures were never loaded, so the MRR summary cannot be "
-        "computed; only the sheets before it were written.");
+        "computed; no workbook was saved.");
   }
   const CategoryMap no_categories;
   const std::optional<Table> summary =
@@ -155,14 +155,8 @@ void write_grouped_sheet_the_old_way(Workbook& writer, const std::string& sheet_
 }
 
 void export_workbook_the_old_way(const ExportInputs& inputs, const std::filesystem::path& file) {
-  // The tests' files can always be saved, so a failure to save after a failure does not arise.
   Workbook workbook(file);
-  try {
-    write_sheets(workbook, inputs);
-  } catch (...) {
-    (void)workbook.close_after_failure();
-    throw;
-  }
+  write_sheets(workbook, inputs);
   workbook.close();
 }
 

@@ -12,6 +12,7 @@
 #include "export/backlog_sheet.h"
 #include "export/workbook_reader.h"
 #include "support/temp_dir.h"
+#include "support/unfinished_workbook.h"
 
 namespace corvanta {
 namespace {
@@ -288,9 +289,12 @@ TEST(ExportWorkbook, AFailedExportRemovesTheFileItCreated) {
     } catch (const ExportError& error) {
       EXPECT_THAT(error.what(), HasSubstr(c.failure));
     }
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "Export failed: removed the incomplete workbook " + file.string() + "\n");
+    std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(said.ends_with('\n')) << said;
+    said.pop_back();
+    EXPECT_TRUE(testing::says_unfinished_removed(said, file)) << said;
     EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(std::filesystem::exists(said.substr(said.rfind(' ') + 1)));
   }
 }
 

@@ -1,5 +1,6 @@
-// The export when its folder is gone or its file name is taken: a clear message box either way,
-// nothing in the way overwritten, and the window goes on working.
+// The export when its folder is gone, its file name is taken or its writing fails: a clear
+// message box either way, nothing in the way overwritten, no broken workbook left, and the window
+// goes on working.
 
 #include <sys/resource.h>
 
@@ -10,11 +11,14 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "reliability/reliability_fixture.h"
+#include "support/archive_parts.h"
+#include "support/unfinished_workbook.h"
 
 namespace corvanta::testing {
 namespace {
@@ -128,7 +132,7 @@ TEST_F(FaultTest, FailedExportLeavesNoWorkbook) {
          const FileSizeLimit full(4096);
          return export_from(window);
        },
-       "Cannot save "},
+       "Cannot save " + (dir.path() / EXPORT_NAME).string() + ": File too large"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,10 +147,35 @@ TEST_F(FaultTest, FailedExportLeavesNoWorkbook) {
     EXPECT_TRUE(box->text.contains(QString::fromStdString(c.reason))) << box->text.toStdString();
     EXPECT_EQ(exports_in(dir.path()), std::vector<std::string>{});
     // The workbook library says what went wrong in its own lines first.
-    EXPECT_EQ(
-        run.err.empty() ? "" : run.err.back(),
-        "Export failed: removed the incomplete workbook " + (dir.path() / EXPORT_NAME).string());
+    EXPECT_TRUE(
+        says_unfinished_removed(run.err.empty() ? "" : run.err.back(), dir.path() / EXPORT_NAME))
+        << (run.err.empty() ? "" : run.err.back());
   }
+}
+
+// A NUL inside a name or reference is written as the escape the workbook library gives the other
+// control characters, so the cell holds the whole text.
+TEST_F(FaultTest, ANulInsideATextIsExportedWhole) {
+  const std::string nul(1, '\0');
+  const std::string customer = "C3,Nul" + nul + "Inside,K5,Plan" + nul + "B";
+  dir.write("data_source/contracts.csv", std::string(HANDLER_CONTRACTS_CSV) + customer +
+                                             ",1,M100,Managed service,2024-02-01,100,Active,\n");
+  dir.write("data_source/ledger.csv", std::string(HANDLER_LEDGER_CSV) + "40101,-100," + customer +
+                                          ",2024-02-15,R" + nul + "1\n");
+  std::optional<ExportBox> box;
+  const AppRun run = run_app(dir.path(), [&](MainWindow& window) { box = export_from(window); });
+  ASSERT_TRUE(box.has_value()) << "no message box";
+  ASSERT_EQ(box->title, QStringLiteral("Export Successful")) << box->text.toStdString();
+  const std::map<std::string, std::string> parts = read_archive_parts(dir.path() / EXPORT_NAME);
+  const auto holds = [&parts](const std::string& sheet, const std::string& text) {
+    return parts.at(sheet).find("<t>" + text + "</t>") != std::string::npos;
+  };
+  for (const char* sheet : {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml"}) {
+    EXPECT_TRUE(holds(sheet, "Nul_x0000_Inside")) << sheet;
+    EXPECT_TRUE(holds(sheet, "Plan_x0000_B")) << sheet;
+  }
+  EXPECT_TRUE(holds("xl/worksheets/sheet2.xml", "R_x0000_1"));
+  EXPECT_TRUE(run.err.empty()) << run.err.front();
 }
 
 class NameInTheWay : public FaultTest, public ::testing::WithParamInterface<bool> {};
