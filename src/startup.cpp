@@ -115,6 +115,9 @@ int run_startup(int& argc, char** argv, const StartupSeam& seam) {
   install_failure_handler();
   // Without a reader on standard output the lines are lost, not the process.
   std::signal(SIGPIPE, SIG_IGN);
+  // A write past the file-size limit fails with "File too large" and is reported like a full
+  // disk, instead of ending the process.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   // 2. Data libraries.
   bring_up_data_libraries();

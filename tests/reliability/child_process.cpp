@@ -60,6 +60,27 @@ class SpawnActions {
   posix_spawn_file_actions_t actions_{};
 };
 
+// A child starts with the default action on a write past the file-size limit, as from a shell,
+// whatever the test process set for itself.
+class SpawnAttributes {
+ public:
+  SpawnAttributes() {
+    posix_spawnattr_init(&attributes_);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attributes_, &defaults);
+    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF);
+  }
+  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+  [[nodiscard]] const posix_spawnattr_t* get() const { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_{};
+};
+
 }  // namespace
 
 ChildProcess::ChildProcess(const std::filesystem::path& program,
@@ -91,8 +112,9 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
       posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/full", O_WRONLY, 0);
       break;
   }
-  const int rc =
-      posix_spawn(&pid_, program.c_str(), actions.get(), nullptr, argv.data(), envp.data());
+  const SpawnAttributes attributes;
+  const int rc = posix_spawn(&pid_, program.c_str(), actions.get(), attributes.get(), argv.data(),
+                             envp.data());
   if (rc != 0) throw std::runtime_error("cannot start " + program.string());
 }
 
