@@ -142,8 +142,8 @@ class PartReader {
   bool open_;
 };
 
-constexpr int kBlock = 1 << 20;
-constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+constexpr int kBlock = 1 << 18;
+constexpr std::size_t kPieceBytes = std::size_t{1} << 18;
 constexpr std::size_t kPiecesAtOnce = 8;
 
 // The next pieces of a part, cut at rows; what follows the last cut stays in `rest`.
