@@ -77,6 +77,21 @@ void count_element(void* user_data, const XML_Char* name, const XML_Char** /*att
   }
 }
 
+// Feeds `text` to the parser in slices: the parser copies what it is given into a buffer of its
+// own, which then stays the size of a slice.
+bool parse_in_slices(XML_Parser parser, std::string_view text, bool is_final) {
+  constexpr std::size_t kSlice = std::size_t{1} << 16;
+  do {
+    const std::string_view slice = text.substr(0, kSlice);
+    text.remove_prefix(slice.size());
+    const XML_Bool last = is_final && text.empty() ? XML_TRUE : XML_FALSE;
+    if (XML_Parse(parser, slice.data(), static_cast<int>(slice.size()), last) == XML_STATUS_ERROR) {
+      return false;
+    }
+  } while (!text.empty());
+  return true;
+}
+
 PieceCheck parse_piece(const Piece& piece) {
   const bool opened_before = piece.kind == PieceKind::Middle || piece.kind == PieceKind::Last;
   const bool closed_after = piece.kind == PieceKind::First || piece.kind == PieceKind::Middle;
@@ -93,9 +108,7 @@ PieceCheck parse_piece(const Piece& piece) {
   XML_SetUserData(parser.get(), &check.found);
   XML_SetStartElementHandler(parser.get(), &count_element);
   for (std::size_t t = 0; t < std::size(texts); ++t) {
-    const XML_Bool is_final = t + 1 == std::size(texts) ? XML_TRUE : XML_FALSE;
-    if (XML_Parse(parser.get(), texts[t].data(), static_cast<int>(texts[t].size()), is_final) ==
-        XML_STATUS_ERROR) {
+    if (!parse_in_slices(parser.get(), texts[t], t + 1 == std::size(texts))) {
       check.error = XML_ErrorString(XML_GetErrorCode(parser.get()));
       return check;
     }
@@ -142,7 +155,9 @@ class PartReader {
   bool open_;
 };
 
-constexpr int kBlock = 1 << 18;
+// Pieces of a quarter of a megabyte, eight at once: as quick as larger ones, and what a sheet
+// holds in memory while it is checked stays a few megabytes.
+constexpr int kBlock = 1 << 16;
 constexpr std::size_t kPieceBytes = std::size_t{1} << 18;
 constexpr std::size_t kPiecesAtOnce = 8;
 
@@ -155,7 +170,9 @@ struct Batch {
 
 class PieceCutter {
  public:
-  PieceCutter(PartReader& part, bool cut_at_rows) : part_(part), cut_at_rows_(cut_at_rows) {}
+  PieceCutter(PartReader& part, bool cut_at_rows) : part_(part), cut_at_rows_(cut_at_rows) {
+    if (cut_at_rows_) rest_.reserve(kPieceBytes + kBlock);
+  }
 
   Batch next() {
     Batch batch;
@@ -174,9 +191,14 @@ class PieceCutter {
       if (!cut_at_rows_ || rest_.size() < kPieceBytes) continue;
       const std::size_t cut = rest_.rfind("<row ");
       if (cut == std::string::npos || cut == 0) continue;
+      // The piece keeps the buffer; the next one starts with the row that was cut.
+      std::string next_rest;
+      next_rest.reserve(kPieceBytes + kBlock);
+      next_rest.assign(rest_, cut);
+      rest_.resize(cut);
       batch.pieces.push_back(
-          {rest_.substr(0, cut), pieces_ == 0 ? PieceKind::First : PieceKind::Middle});
-      rest_.erase(0, cut);
+          {std::move(rest_), pieces_ == 0 ? PieceKind::First : PieceKind::Middle});
+      rest_ = std::move(next_rest);
       ++pieces_;
     }
     return batch;
