@@ -95,6 +95,7 @@ void write_sheets(Workbook& workbook, const ExportInputs& inputs) {
   }
 }
 
+// A failed export leaves no file that looks like an export.
 void say_removed(UnfinishedFile& file) {
   std::error_code ec;
   const std::filesystem::path removed = file.path();

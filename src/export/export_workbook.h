@@ -28,10 +28,11 @@ struct ExportInputs {
 };
 
 // Writes "Contracts", "Ledger_Actuals", "Ledger_MoM_Changes", "MRR_Summary" (when a category has
-// an amount), "Backlog_General_PS" and "Backlog_Recurring_PS" (when their tables have rows) and
-// saves the file. On a failure the file this call created is removed again, which it says on
-// standard error (a file that was at `file` before is never removed), and the failure is passed
-// on: an ExportError, or the std::exception of a table operation.
+// an amount), "Backlog_General_PS" and "Backlog_Recurring_PS" (when their tables have rows), and
+// saves the workbook as `file`, whole or not at all: it is written under a temporary name beside
+// `file`, read back, and only then renamed. `file` must be free; nothing of that name is ever
+// replaced. On a failure the unfinished file is removed, which it says on standard error, and the
+// failure is passed on: an ExportError, or the std::exception of a table operation.
 void export_workbook(const ExportInputs& inputs, const std::filesystem::path& file);
 
 // "MRR_Export_<YYYYmmdd_HHMMSS>.xlsx" in `folder`. When a file or folder of that name exists
