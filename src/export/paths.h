@@ -15,4 +15,8 @@ namespace corvanta {
 // The system's text for an errno ("No space left on device").
 [[nodiscard]] std::string system_text(int cause);
 
+// Why `file` cannot be created, for the errno `cause` (0: unknown): a folder in its place, a
+// missing folder above it, or the system's text.
+[[nodiscard]] std::string cannot_create_reason(const std::filesystem::path& file, int cause);
+
 }  // namespace corvanta

@@ -27,10 +27,7 @@ std::string random_suffix() {
 }
 
 std::string create_failure(const std::filesystem::path& final_path, int cause) {
-  std::string reason = system_text(cause);
-  if (cause == ENOENT)
-    reason = "the folder " + shown_path(final_path.parent_path()) + " does not exist.";
-  return "Cannot create " + shown_path(final_path) + ": " + reason;
+  return "Cannot create " + shown_path(final_path) + ": " + cannot_create_reason(final_path, cause);
 }
 
 // Renames `from` to `to` unless `to` exists; false when it does. File systems without an atomic

@@ -28,16 +28,6 @@ std::string cell_name(std::uint32_t row, std::uint16_t col) {
 // ": <the system's text>" for an errno, nothing for 0.
 std::string cause_text(int cause) { return cause != 0 ? ": " + system_text(cause) : std::string(); }
 
-std::string create_failure_reason(const std::filesystem::path& file, int cause) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(file, ec)) return "a folder of that name is in the way.";
-  const std::filesystem::path parent = file.parent_path();
-  if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) {
-    return "the folder " + shown_path(parent) + " does not exist.";
-  }
-  return cause != 0 ? system_text(cause) : lxw_strerror(LXW_ERROR_CREATING_XLSX_FILE);
-}
-
 // The library's zip errors are its zip layer's names ("ZIP_ERRNO"); the system's reason, in errno
 // after the close, is what the user can act on.
 std::string close_failure_reason(lxw_error error, int cause) {
@@ -225,7 +215,9 @@ Sheet Workbook::add_sheet(const std::string& name) {
     const int cause = errno;
     throw ExportError("Cannot add the sheet '" + name + "'" + cause_text(cause) + ".");
   }
-  return Sheet(*this, sheet, bold_, name, sheets_.emplace_back());
+  Sheet::Record& record = sheets_.emplace_back();
+  record.handle = sheet;
+  return Sheet(*this, sheet, bold_, name, record);
 }
 
 void Workbook::check_rows_stored(lxw_worksheet* sheet) const {
@@ -267,7 +259,7 @@ void Workbook::close() {
       break;
     case LXW_ERROR_CREATING_XLSX_FILE:
       throw ExportError("Cannot create " + shown_path(shown_as_) + ": " +
-                        create_failure_reason(file_, cause));
+                        cannot_create_reason(file_, cause));
     case LXW_ERROR_CREATING_TMPFILE:
       throw ExportError(cannot_save("a file cannot be created in " + temporary_folder_named() +
                                     cause_text(cause)));

@@ -71,9 +71,11 @@ class Sheet {
 
   Sheet(const Workbook& workbook, lxw_worksheet* sheet, lxw_format* bold, std::string name,
         Record& record)
-      : workbook_(&workbook), sheet_(sheet), bold_(bold), name_(std::move(name)), record_(&record) {
-    record_->handle = sheet;
-  }
+      : workbook_(&workbook),
+        sheet_(sheet),
+        bold_(bold),
+        name_(std::move(name)),
+        record_(&record) {}
 
   void write_other(std::uint32_t row, std::uint16_t col, const Value& value, CellStyle style);
   [[nodiscard]] lxw_format* format(CellStyle style) const;
@@ -128,13 +130,13 @@ class Workbook {
   // file cannot be written or does not hold every sheet whole, naming the system's reason for a
   // failed write where it is known.
   void close();
-  // "Cannot save <shown_as>: a write to the temporary folder <folder> failed: <cause>" for the
-  // errno of a failed write (0: unknown).
-  [[nodiscard]] std::string temporary_write_failure(int cause) const;
 
  private:
   friend class Sheet;
   void check_rows_stored(lxw_worksheet* sheet) const;
+  // "Cannot save <shown_as>: a write to the temporary folder <folder> failed: <cause>" for the
+  // errno of a failed write (0: unknown).
+  [[nodiscard]] std::string temporary_write_failure(int cause) const;
   struct Closer {
     void operator()(lxw_workbook* workbook) const noexcept;
   };

@@ -18,13 +18,6 @@ extern char** environ;
 namespace corvanta::testing {
 namespace {
 
-std::vector<std::string> lines_of(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // The test's environment, with the child on the offscreen platform and a runtime folder of its
 // own when the test has none.
 std::vector<std::string> child_environment() {
@@ -82,6 +75,13 @@ class SpawnAttributes {
 };
 
 }  // namespace
+
+std::vector<std::string> read_lines(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
 
 ChildProcess::ChildProcess(const std::filesystem::path& program,
                            const std::vector<std::string>& args,
@@ -158,7 +158,7 @@ ChildExit ChildProcess::wait_for_exit(std::chrono::seconds limit) {
   return *exit_;
 }
 
-std::vector<std::string> ChildProcess::out_lines() const { return lines_of(out_file_); }
-std::vector<std::string> ChildProcess::err_lines() const { return lines_of(err_file_); }
+std::vector<std::string> ChildProcess::out_lines() const { return read_lines(out_file_); }
+std::vector<std::string> ChildProcess::err_lines() const { return read_lines(err_file_); }
 
 }  // namespace corvanta::testing

@@ -17,6 +17,9 @@ namespace corvanta::testing {
 // Where a child's standard output and error go.
 enum class ChildStreams { Files, Closed, DeviceFull };
 
+// The lines of a text file; none when it cannot be read.
+[[nodiscard]] std::vector<std::string> read_lines(const std::filesystem::path& file);
+
 struct ChildExit {
   bool killed_by_signal = false;
   int code = -1;  // exit status, or the signal number

@@ -74,16 +74,6 @@ TEST_F(FaultTest, RemovedWorkingFolderFailsTheExportWithAMessage) {
   EXPECT_TRUE(run.qt_warnings.isEmpty()) << run.qt_warnings.join('\n').toStdString();
 }
 
-// The names in the working folder that look like an export.
-std::vector<std::string> exports_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with("MRR_Export_")) names.push_back(name);
-  }
-  return names;
-}
-
 // Lowers the process's file-size limit, as a disk that fills does, until destroyed; writes past
 // it fail (SIGXFSZ ignored) instead of ending the process.
 class FileSizeLimit {

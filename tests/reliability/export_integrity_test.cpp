@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,22 +55,6 @@ void write_many_customers(const TempDir& dir, int customers) {
   dir.write("data_source/contractsbilling.csv", billing.str());
 }
 
-std::vector<std::string> lines_of(const fs::path& file) {
-  std::ifstream in(file);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// The names in the folder that an export made.
-std::vector<fs::path> exports_in(const fs::path& folder) {
-  std::vector<fs::path> found;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().filename().string().starts_with("MRR_Export_")) found.push_back(entry.path());
-  }
-  return found;
-}
-
 struct ExportRun {
   ChildExit exit;
   std::vector<std::string> box;  // title, then the text's lines; empty when no box showed
@@ -85,7 +68,7 @@ ExportRun run_export(const fs::path& workdir, const std::string& script) {
   ChildProcess program("/bin/sh", {"-c", script, RELIABILITY_DRIVER, "export"}, workdir);
   ExportRun run;
   run.exit = program.wait_for_exit();
-  run.box = lines_of(box_file);
+  run.box = read_lines(box_file);
   run.err = program.err_lines();
   return run;
 }
@@ -126,7 +109,7 @@ class ExportIntegrity : public FaultTest {
     EXPECT_EQ(run.box[0], "Export Failed");
     EXPECT_EQ(run.box[1], "An error occurred while exporting:");
     EXPECT_NE(run.box[2].find(reason), std::string::npos) << run.box[2];
-    EXPECT_EQ(exports_in(dir.path()), std::vector<fs::path>{});
+    EXPECT_EQ(exports_in(dir.path()), std::vector<std::string>{});
     EXPECT_TRUE(std::any_of(run.err.begin(), run.err.end(), [this](const std::string& line) {
       return says_unfinished_removed(line, dir.path() / EXPORT_NAME);
     })) << "standard error does not say the unfinished workbook was removed";
@@ -183,7 +166,8 @@ TEST_F(ExportIntegrity, AnExportKilledPartWayLeavesNoBrokenWorkbook) {
       << "the export wrote no file";
   const ChildExit killed = program.kill_now();
   ASSERT_TRUE(killed.killed_by_signal) << "the export ended before the kill";
-  for (const fs::path& file : exports_in(dir.path())) {
+  for (const std::string& name : exports_in(dir.path())) {
+    const fs::path file = dir.path() / name;
     if (file.extension() == ".xlsx") {
       EXPECT_NO_THROW((void)read_archive_parts(file)) << file << " is a broken workbook";
     } else {

@@ -38,6 +38,16 @@ inline const std::string EXISTING_DB =
     "--- [CHECK] Existing database found. Skipping CSV ingestion. ---";
 
 // Public, so that the cases of a parameter table can arrange the folder.
+// The names in the folder that look like an export.
+inline std::vector<std::string> exports_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("MRR_Export_")) names.push_back(name);
+  }
+  return names;
+}
+
 class FaultTest : public ::testing::Test {
  public:
   FaultTest() { write_handler_inputs(dir); }
