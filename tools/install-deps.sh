@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the Debian 12 packages that building, running and testing Corvanta need.
 # zlib1g-dev is listed because libxlsxwriter's pkg-config file links -lz, which its -dev package
-# does not pull in. libminizip-dev and libexpat1-dev read a saved workbook back. dpkg-dev unpacks oneTBB's source package for CI's ThreadSanitizer build.
+# does not pull in. libminizip-dev and libexpat1-dev read a saved workbook back. dpkg-dev unpacks
+# oneTBB's source package for CI's ThreadSanitizer build.
 # Quick when everything is present: apt-get runs only for missing packages.
 set -eu
 

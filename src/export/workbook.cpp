@@ -110,8 +110,8 @@ void Sheet::write_other(std::uint32_t row, std::uint16_t col, const Value& value
       write_number(row, col, value.as_real(), style);
       return;
     case Value::Type::Bool:
-      check(worksheet_write_boolean(sheet_, row, col, value.as_bool() ? 1 : 0, format(style)), row,
-            col);
+      check(worksheet_write_boolean(handle(), row, col, value.as_bool() ? 1 : 0, format(style)),
+            row, col);
       count_cell(row);
       return;
     case Value::Type::Text:
@@ -127,7 +127,7 @@ void Sheet::write_text(std::uint32_t row, std::uint16_t col, const std::string& 
     return;
   }
   // An empty text is an empty cell; libxlsxwriter leaves it out, or writes a blank with a format.
-  check(worksheet_write_string(sheet_, row, col, text.c_str(), format(style)), row, col);
+  check(worksheet_write_string(handle(), row, col, text.c_str(), format(style)), row, col);
   if (!text.empty() || style != CellStyle::Plain) count_cell(row);
 }
 
@@ -137,12 +137,12 @@ void Sheet::write_number(std::uint32_t row, std::uint16_t col, double number, Ce
                       "' holds a value that is not a finite number (" + real_to_text(number) +
                       "); Excel cannot store it.");
   }
-  check(worksheet_write_number(sheet_, row, col, number, format(style)), row, col);
+  check(worksheet_write_number(handle(), row, col, number, format(style)), row, col);
   count_cell(row);
 }
 
 void Sheet::write_blank(std::uint32_t row, std::uint16_t col, CellStyle style) {
-  check(worksheet_write_blank(sheet_, row, col, format(style)), row, col);
+  check(worksheet_write_blank(handle(), row, col, format(style)), row, col);
   // Without a format the library leaves a blank out.
   if (style != CellStyle::Plain) count_cell(row);
 }
@@ -151,14 +151,14 @@ void Sheet::hide_in_outline(std::uint32_t row, std::uint8_t level) {
   lxw_row_col_options options{};
   options.hidden = LXW_TRUE;
   options.level = level;
-  check(worksheet_set_row_opt(sheet_, row, LXW_DEF_ROW_HEIGHT, nullptr, &options), row, 0);
+  check(worksheet_set_row_opt(handle(), row, LXW_DEF_ROW_HEIGHT, nullptr, &options), row, 0);
   count_row(row);
 }
 
-void Sheet::check_rows_stored() const { workbook_->check_rows_stored(sheet_); }
+void Sheet::check_rows_stored() const { workbook_->check_rows_stored(handle()); }
 
 void Sheet::set_summary_rows_above() {
-  worksheet_outline_settings(sheet_, LXW_TRUE, LXW_FALSE, LXW_TRUE, LXW_FALSE);
+  worksheet_outline_settings(handle(), LXW_TRUE, LXW_FALSE, LXW_TRUE, LXW_FALSE);
 }
 
 void check_sheet_size(const std::string& sheet_name, std::size_t rows, std::size_t cols) {
@@ -217,7 +217,7 @@ Sheet Workbook::add_sheet(const std::string& name) {
   }
   Sheet::Record& record = sheets_.emplace_back();
   record.handle = sheet;
-  return Sheet(*this, sheet, bold_, name, record);
+  return Sheet(*this, bold_, name, record);
 }
 
 void Workbook::check_rows_stored(lxw_worksheet* sheet) const {

@@ -69,13 +69,10 @@ class Sheet {
     std::uint32_t last_row = UINT32_MAX;
   };
 
-  Sheet(const Workbook& workbook, lxw_worksheet* sheet, lxw_format* bold, std::string name,
-        Record& record)
-      : workbook_(&workbook),
-        sheet_(sheet),
-        bold_(bold),
-        name_(std::move(name)),
-        record_(&record) {}
+  Sheet(const Workbook& workbook, lxw_format* bold, std::string name, Record& record)
+      : workbook_(&workbook), bold_(bold), name_(std::move(name)), record_(&record) {}
+
+  [[nodiscard]] lxw_worksheet* handle() const { return record_->handle; }
 
   void write_other(std::uint32_t row, std::uint16_t col, const Value& value, CellStyle style);
   [[nodiscard]] lxw_format* format(CellStyle style) const;
@@ -93,7 +90,6 @@ class Sheet {
   }
 
   const Workbook* workbook_;
-  lxw_worksheet* sheet_;
   lxw_format* bold_;
   std::string name_;
   Record* record_;

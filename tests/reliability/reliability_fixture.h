@@ -37,7 +37,6 @@ inline const std::string ASSIGNMENT_ROW = "R-9|C1";
 inline const std::string EXISTING_DB =
     "--- [CHECK] Existing database found. Skipping CSV ingestion. ---";
 
-// Public, so that the cases of a parameter table can arrange the folder.
 // The names in the folder that look like an export.
 inline std::vector<std::string> exports_in(const std::filesystem::path& folder) {
   std::vector<std::string> names;
@@ -48,6 +47,7 @@ inline std::vector<std::string> exports_in(const std::filesystem::path& folder) 
   return names;
 }
 
+// Public, so that the cases of a parameter table can arrange the folder.
 class FaultTest : public ::testing::Test {
  public:
   FaultTest() { write_handler_inputs(dir); }
