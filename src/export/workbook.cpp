@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "export/cell_text.h"
 #include "export/paths.h"
 
 namespace corvanta {
@@ -52,20 +53,6 @@ std::string system_temporary_folder() {
   std::error_code ec;
   const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
   return ec ? std::string() : folder.string();
-}
-
-// "_x0000_" for every NUL of `text`, which the library would otherwise take for its end.
-std::string with_nul_escaped(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + 16);
-  for (const char c : text) {
-    if (c == '\0') {
-      out += "_x0000_";
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -122,10 +109,15 @@ void Sheet::write_other(std::uint32_t row, std::uint16_t col, const Value& value
 
 void Sheet::write_text(std::uint32_t row, std::uint16_t col, const std::string& text,
                        CellStyle style) {
-  if (text.find('\0') != std::string::npos) {
-    write_text(row, col, with_nul_escaped(text), style);
-    return;
+  if (const std::size_t from = first_byte_to_escape(text); from != std::string::npos) {
+    write_text_as_is(row, col, escaped_cell_text(text, from), style);
+  } else {
+    write_text_as_is(row, col, text, style);
   }
+}
+
+void Sheet::write_text_as_is(std::uint32_t row, std::uint16_t col, const std::string& text,
+                             CellStyle style) {
   // An empty text is an empty cell; libxlsxwriter leaves it out, or writes a blank with a format.
   check(worksheet_write_string(handle(), row, col, text.c_str(), format(style)), row, col);
   if (!text.empty() || style != CellStyle::Plain) count_cell(row);

@@ -34,9 +34,10 @@ class Sheet {
  public:
   [[nodiscard]] const std::string& name() const { return name_; }
 
-  // A text is always written as a string, never read as a formula, all of it: a NUL character
-  // is written as the escape "_x0000_" the library gives the other control characters. A null
-  // leaves the cell empty (a bold null becomes a bold blank cell, so the whole row reads bold).
+  // A text is always written as a string, never read as a formula, in the form that reads back
+  // as the window shows it (export/cell_text.h): valid UTF-8, its NULs and literal "_xHHHH_"
+  // escaped. A null leaves the cell empty (a bold null becomes a bold blank cell, so the whole row
+  // reads bold).
   void write(std::uint32_t row, std::uint16_t col, const Value& value,
              CellStyle style = CellStyle::Plain) {
     // Most cells are figures: those go straight to the number call.
@@ -74,6 +75,9 @@ class Sheet {
 
   [[nodiscard]] lxw_worksheet* handle() const { return record_->handle; }
 
+  // `text` holds nothing to escape.
+  void write_text_as_is(std::uint32_t row, std::uint16_t col, const std::string& text,
+                        CellStyle style);
   void write_other(std::uint32_t row, std::uint16_t col, const Value& value, CellStyle style);
   [[nodiscard]] lxw_format* format(CellStyle style) const;
   void check(int error, std::uint32_t row, std::uint16_t col) const;

@@ -30,8 +30,4 @@ struct TextScan {
 // it. More stretches offer more places to cut.
 [[nodiscard]] TextScan scan_text(std::string_view text, std::size_t stretches);
 
-// Offset of the first byte of `text` that breaks UTF-8 (overlong forms, surrogates and code
-// points past U+10FFFF included), or npos.
-[[nodiscard]] std::size_t invalid_utf8_offset(std::string_view text);
-
 }  // namespace corvanta::csv
