@@ -2,7 +2,9 @@
 
 #include <array>
 #include <deque>
+#include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -95,33 +97,59 @@ void write_sheets(Workbook& workbook, const ExportInputs& inputs) {
   }
 }
 
-// A failed export leaves no file that looks like an export.
-void say_removed(UnfinishedFile& file) {
+// The message of the failure being handled.
+std::string message_of(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "an unknown failure";
+  }
+}
+
+// A failed export leaves no file that looks like an export, and says so with its reason.
+void say_failed(const std::string& reason, std::optional<UnfinishedFile>& unfinished) {
+  if (!unfinished) {
+    print_export_failure(reason);
+    return;
+  }
   std::error_code ec;
-  const std::filesystem::path removed = file.path();
-  if (file.remove(ec)) {
-    print_error("Export failed: removed the incomplete workbook " + removed.string());
+  const std::filesystem::path part = unfinished->path();
+  if (unfinished->remove(ec)) {
+    print_export_failure(reason, "Removed the incomplete workbook " + part.string());
   } else {
-    print_error("Export failed: the incomplete workbook " + removed.string() +
-                " could not be removed: " + ec.message());
+    print_export_failure(reason, "The incomplete workbook " + part.string() +
+                                     " could not be removed: " + ec.message());
   }
 }
 
 }  // namespace
 
 void export_workbook(const ExportInputs& inputs, const std::filesystem::path& file) {
-  UnfinishedFile unfinished(file);
+  std::optional<UnfinishedFile> unfinished;
   try {
+    unfinished.emplace(file);
     {
-      Workbook workbook(unfinished.path(), file);
+      Workbook workbook(unfinished->path(), file);
       write_sheets(workbook, inputs);
       workbook.close();
     }
-    unfinished.put_in_place();
+    unfinished->put_in_place();
   } catch (...) {
-    say_removed(unfinished);
+    say_failed(message_of(std::current_exception()), unfinished);
     throw;
   }
+}
+
+void print_export_failure(const std::string& reason, const std::string& then) {
+  std::string line = "Export failed: " + reason;
+  if (!then.empty()) {
+    // The reason is a sentence of its own, mostly without a full stop.
+    if (!line.ends_with('.')) line += '.';
+    line += ' ' + then;
+  }
+  print_error(line);
 }
 
 std::filesystem::path export_file_name(const std::filesystem::path& folder,

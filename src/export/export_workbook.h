@@ -4,6 +4,7 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/category_map.h"
@@ -31,9 +32,14 @@ struct ExportInputs {
 // an amount), "Backlog_General_PS" and "Backlog_Recurring_PS" (when their tables have rows), and
 // saves the workbook as `file`, whole or not at all: it is written under a temporary name beside
 // `file`, read back, and only then renamed. `file` must be free; nothing of that name is ever
-// replaced. On a failure the unfinished file is removed, which it says on standard error, and the
-// failure is passed on: an ExportError, or the std::exception of a table operation.
+// replaced. On a failure the unfinished file is removed, the failure's message and the removal are
+// said on standard error in one line (print_export_failure), and the failure is passed on: an
+// ExportError, or the std::exception of a table operation.
 void export_workbook(const ExportInputs& inputs, const std::filesystem::path& file);
+
+// "Export failed: <reason>" on standard error, then `then` (what became of the unfinished file)
+// after it on the same line, when given.
+void print_export_failure(const std::string& reason, const std::string& then = {});
 
 // "MRR_Export_<YYYYmmdd_HHMMSS>.xlsx" in `folder`. When a file or folder of that name exists
 // (a second export in the same second), "_2", "_3", ... goes before ".xlsx": the first free name.

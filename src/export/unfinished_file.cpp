@@ -30,12 +30,24 @@ std::string create_failure(const std::filesystem::path& final_path, int cause) {
   return "Cannot create " + shown_path(final_path) + ": " + cannot_create_reason(final_path, cause);
 }
 
-// Renames `from` to `to` unless `to` exists; false when it does. File systems without an atomic
-// no-replace rename get the check and the rename one after the other.
+// Errors of a file system that makes no hard links.
+bool links_refused(int cause) { return cause == EPERM || cause == EOPNOTSUPP || cause == ENOSYS; }
+
+// Renames `from` to `to` unless `to` exists; false when it does. Where the file system has no
+// atomic no-replace rename, a hard link under the new name does the same (it fails when the name
+// is taken), and the old name is then removed. Only where links are refused too is the name
+// checked and then renamed, which a file appearing in between would not survive.
 bool rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno == EEXIST) return false;
   if (errno != EINVAL && errno != ENOSYS) throw std::system_error(errno, std::generic_category());
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    // The workbook is in place; should the old name stay, its ".part" says what it is.
+    (void)::unlink(from.c_str());
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  if (!links_refused(errno)) throw std::system_error(errno, std::generic_category());
   if (name_taken(to)) return false;
   std::filesystem::rename(from, to);
   return true;

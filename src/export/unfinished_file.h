@@ -24,6 +24,8 @@ class UnfinishedFile {
 
   // Flushes the file to the disk and renames it to the final name. Never replaces what another
   // program put there meanwhile: then it fails with an ExportError and leaves both files alone.
+  // (A file system with neither a no-replace rename nor hard links gets a check of the name
+  // right before the rename, which cannot see a file that appears in between.)
   void put_in_place();
   // Removes the file now; false (and the file stays) when that fails, with the reason in `error`.
   bool remove(std::error_code& error) noexcept;

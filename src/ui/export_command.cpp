@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "export/export_workbook.h"
@@ -35,13 +36,12 @@ std::optional<TableRows> active_part(const std::optional<Table>& df,
 
 void MainWindow::export_to_excel() {
   std::filesystem::path file;
-  std::string failure;
-  bool written = false;
+  std::optional<std::string> failure;
   {
     // Large data takes seconds; the cursor is back before either box appears.
     const WaitCursor wait;
+    ExportInputs inputs;
     try {
-      ExportInputs inputs;
       inputs.visible_months = get_visible_range();
       inputs.contracts = active_part(p_c, inputs.visible_months);
       inputs.ledger_actuals = active_part(p_l, inputs.visible_months);
@@ -54,16 +54,22 @@ void MainWindow::export_to_excel() {
 
       // An absolute name that a second export in the same second does not overwrite.
       file = export_file_name(std::filesystem::current_path(), local_now());
-      export_workbook(inputs, file);
-      written = true;
     } catch (const std::exception& e) {
       failure = e.what();
+      print_export_failure(*failure);
+    }
+    if (!failure) {
+      try {
+        export_workbook(inputs, file);  // which says its own failure on standard error
+      } catch (const std::exception& e) {
+        failure = e.what();
+      }
     }
   }
-  if (!written) {
+  if (failure) {
     show_message(
         this, QMessageBox::Critical, QStringLiteral("Export Failed"),
-        QStringLiteral("An error occurred while exporting:\n") + QString::fromStdString(failure));
+        QStringLiteral("An error occurred while exporting:\n") + QString::fromStdString(*failure));
     return;
   }
   show_message(

@@ -254,13 +254,17 @@ TEST(ExportWorkbook, AFileThatCannotBeCreatedIsAnError) {
       {dir.path() / "taken.xlsx", "a folder of that name is in the way."},
   };
   for (const Case& c : cases) {
+    std::string failure;
+    ::testing::internal::CaptureStderr();
     try {
       export_workbook(Window().inputs(), c.file);
       ADD_FAILURE() << c.file << ": reported success";
     } catch (const ExportError& error) {
-      EXPECT_THAT(error.what(), HasSubstr("Cannot create " + c.file.string() + ": "));
-      EXPECT_THAT(error.what(), HasSubstr(c.reason));
+      failure = error.what();
     }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Export failed: " + failure + "\n");
+    EXPECT_THAT(failure, HasSubstr("Cannot create " + c.file.string() + ": "));
+    EXPECT_THAT(failure, HasSubstr(c.reason));
   }
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "no_such_folder"));
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "taken.xlsx"));
@@ -292,7 +296,7 @@ TEST(ExportWorkbook, AFailedExportRemovesTheFileItCreated) {
     std::string said = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(said.ends_with('\n')) << said;
     said.pop_back();
-    EXPECT_TRUE(testing::says_unfinished_removed(said, file)) << said;
+    EXPECT_TRUE(testing::says_unfinished_removed(said, file, c.failure)) << said;
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_FALSE(std::filesystem::exists(said.substr(said.rfind(' ') + 1)));
   }
@@ -304,7 +308,9 @@ TEST(ExportWorkbook, AFailedExportNeverRemovesAFileThatWasThereBefore) {
   dir.write("there_before.xlsx", "not ours");
   ::testing::internal::CaptureStderr();
   EXPECT_THROW(export_workbook(ExportInputs{}, file), ExportError);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(
+      ::testing::internal::GetCapturedStderr(),
+      "Export failed: Cannot create " + file.string() + ": a file of that name is in the way.\n");
   EXPECT_TRUE(std::filesystem::exists(file));
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "reliability/export_box.h"
 #include "reliability/reliability_fixture.h"
 #include "support/archive_parts.h"
 #include "support/unfinished_workbook.h"
@@ -24,24 +25,6 @@ namespace corvanta::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ExportBox {
-  QString title;
-  QString text;
-};
-
-// Presses "Export to Excel" and returns the box it showed, which is then closed.
-std::optional<ExportBox> export_from(MainWindow& window) {
-  auto box = std::make_shared<std::optional<ExportBox>>();
-  when_dialog_opens([box](QDialog& dialog) {
-    if (auto* message = qobject_cast<QMessageBox*>(&dialog)) {
-      *box = ExportBox{message->windowTitle(), message->text()};
-      message->accept();
-    }
-  });
-  window.btn_export->click();
-  return *box;
-}
 
 // The name the export takes at the fixture's clock.
 const std::string EXPORT_NAME = "MRR_Export_20240315_090000.xlsx";
@@ -66,10 +49,13 @@ TEST_F(FaultTest, RemovedWorkingFolderFailsTheExportWithAMessage) {
       << "the message says why";
   EXPECT_TRUE(refreshed_after);
   EXPECT_TRUE(run.cursor_restored);
+  const QString reason =
+      box->text.mid(QStringLiteral("An error occurred while exporting:\n").size());
   EXPECT_EQ(without_stack_traces(run.err),
-            std::vector<std::string>{"Failure in on_category_clicked: "
-                                     "corvanta::DatabaseError: unable to open database "
-                                     "file: data_source/mrr_data.db"});
+            (std::vector<std::string>{"Export failed: " + reason.toStdString(),
+                                      "Failure in on_category_clicked: "
+                                      "corvanta::DatabaseError: unable to open database "
+                                      "file: data_source/mrr_data.db"}));
   EXPECT_TRUE(each_failure_has_a_trace(run.err));
   EXPECT_TRUE(run.qt_warnings.isEmpty()) << run.qt_warnings.join('\n').toStdString();
 }
@@ -137,8 +123,8 @@ TEST_F(FaultTest, FailedExportLeavesNoWorkbook) {
     EXPECT_TRUE(box->text.contains(QString::fromStdString(c.reason))) << box->text.toStdString();
     EXPECT_EQ(exports_in(dir.path()), std::vector<std::string>{});
     // The workbook library says what went wrong in its own lines first.
-    EXPECT_TRUE(
-        says_unfinished_removed(run.err.empty() ? "" : run.err.back(), dir.path() / EXPORT_NAME))
+    EXPECT_TRUE(says_unfinished_removed(run.err.empty() ? "" : run.err.back(),
+                                        dir.path() / EXPORT_NAME, c.reason))
         << (run.err.empty() ? "" : run.err.back());
   }
 }

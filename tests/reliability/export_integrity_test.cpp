@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "reliability/child_process.h"
+#include "reliability/export_run.h"
 #include "reliability/reliability_fixture.h"
 #include "support/archive_parts.h"
 #include "support/unfinished_workbook.h"
@@ -55,26 +56,6 @@ void write_many_customers(const TempDir& dir, int customers) {
   dir.write("data_source/contractsbilling.csv", billing.str());
 }
 
-struct ExportRun {
-  ChildExit exit;
-  std::vector<std::string> box;  // title, then the text's lines; empty when no box showed
-  std::vector<std::string> err;
-};
-
-// The driver's export in the working folder, started through `sh -c script driver export`.
-ExportRun run_export(const fs::path& workdir, const std::string& script) {
-  const fs::path box_file = workdir / "export.box";
-  fs::remove(box_file);
-  ChildProcess program("/bin/sh", {"-c", script, RELIABILITY_DRIVER, "export"}, workdir);
-  ExportRun run;
-  run.exit = program.wait_for_exit();
-  run.box = read_lines(box_file);
-  run.err = program.err_lines();
-  return run;
-}
-
-const std::string PLAIN = "exec \"$0\" \"$@\"";
-
 // The export at the fixture's clock, for the sizes of what it writes.
 struct Sizes {
   std::uintmax_t archive = 0;
@@ -100,8 +81,8 @@ class ExportIntegrity : public FaultTest {
     ASSERT_LT(2 * sizes_.archive, sizes_.first_sheet);
   }
 
-  // The box showed the failure, with `reason` in its text; the program ended normally, and
-  // neither a workbook nor its unfinished file is left.
+  // The box showed the failure, with `reason` in its text, and standard error said it too; the
+  // program ended normally, and neither a workbook nor its unfinished file is left.
   void expect_failed_cleanly(const ExportRun& run, const std::string& reason) const {
     EXPECT_FALSE(run.exit.killed_by_signal) << "signal " << run.exit.code;
     EXPECT_EQ(run.exit.code, 0);
@@ -110,9 +91,13 @@ class ExportIntegrity : public FaultTest {
     EXPECT_EQ(run.box[1], "An error occurred while exporting:");
     EXPECT_NE(run.box[2].find(reason), std::string::npos) << run.box[2];
     EXPECT_EQ(exports_in(dir.path()), std::vector<std::string>{});
-    EXPECT_TRUE(std::any_of(run.err.begin(), run.err.end(), [this](const std::string& line) {
-      return says_unfinished_removed(line, dir.path() / EXPORT_NAME);
-    })) << "standard error does not say the unfinished workbook was removed";
+    EXPECT_TRUE(std::any_of(run.err.begin(), run.err.end(),
+                            [&](const std::string& line) {
+                              return says_unfinished_removed(line, dir.path() / EXPORT_NAME,
+                                                             run.box[2]);
+                            }))
+        << "standard error does not say why the export failed and that the unfinished workbook "
+           "was removed";
   }
 
   Sizes sizes_;

@@ -22,11 +22,18 @@ inline bool is_unfinished_name_of(const std::string& name,
                      [](unsigned char c) { return std::isalnum(c) != 0; });
 }
 
-// "Export failed: removed the incomplete workbook <final>.XXXXXX.part"
+// "Export failed: <reason> Removed the incomplete workbook <final>.XXXXXX.part", with `reason`
+// somewhere in the reason when given.
 inline bool says_unfinished_removed(const std::string& line,
-                                    const std::filesystem::path& final_file) {
-  const std::string prefix = "Export failed: removed the incomplete workbook ";
-  return line.starts_with(prefix) && is_unfinished_name_of(line.substr(prefix.size()), final_file);
+                                    const std::filesystem::path& final_file,
+                                    const std::string& reason = {}) {
+  const std::string prefix = "Export failed: ";
+  const std::string removed = " Removed the incomplete workbook ";
+  const std::size_t at = line.rfind(removed);
+  if (!line.starts_with(prefix) || at == std::string::npos || at <= prefix.size()) return false;
+  const std::string said = line.substr(prefix.size(), at - prefix.size());
+  return said.find(reason) != std::string::npos &&
+         is_unfinished_name_of(line.substr(at + removed.size()), final_file);
 }
 
 }  // namespace corvanta::testing
