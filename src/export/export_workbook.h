@@ -32,9 +32,9 @@ struct ExportInputs {
 // an amount), "Backlog_General_PS" and "Backlog_Recurring_PS" (when their tables have rows), and
 // saves the workbook as `file`, whole or not at all: it is written under a temporary name beside
 // `file`, read back, and only then renamed. `file` must be free; nothing of that name is ever
-// replaced. On a failure the unfinished file is removed, the failure's message and the removal are
-// said on standard error in one line (print_export_failure), and the failure is passed on: an
-// ExportError, or the std::exception of a table operation.
+// replaced. On a failure the unfinished file, if one was made, is removed; the failure's message,
+// and the removal, are said on standard error in one line (print_export_failure); and the failure
+// is passed on: an ExportError, or the std::exception of a table operation.
 void export_workbook(const ExportInputs& inputs, const std::filesystem::path& file);
 
 // "Export failed: <reason>" on standard error, then `then` (what became of the unfinished file)
