@@ -97,17 +97,6 @@ void write_sheets(Workbook& workbook, const ExportInputs& inputs) {
   }
 }
 
-// The message of the failure being handled.
-std::string message_of(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "an unknown failure";
-  }
-}
-
 // A failed export leaves no file that looks like an export, and says so with its reason.
 void say_failed(const std::string& reason, std::optional<UnfinishedFile>& unfinished) {
   if (!unfinished) {
@@ -136,8 +125,11 @@ void export_workbook(const ExportInputs& inputs, const std::filesystem::path& fi
       workbook.close();
     }
     unfinished->put_in_place();
+  } catch (const std::exception& e) {
+    say_failed(e.what(), unfinished);
+    throw;
   } catch (...) {
-    say_failed(message_of(std::current_exception()), unfinished);
+    say_failed("an unknown failure", unfinished);
     throw;
   }
 }
