@@ -122,29 +122,13 @@ TEST(CellText, EachRuleOnItsOwnAndTogether) {
 // Random texts of the pieces that matter: every one reads back as the window shows it, and one
 // that would read back so as it is goes as it is.
 TEST(CellText, ReadsBackAsTheWindowShowsIt) {
-  const std::vector<std::string> pieces{"_",
-                                        "x",
-                                        "0",
-                                        "4",
-                                        "d",
-                                        "F",
-                                        "g",
-                                        "A",
-                                        " ",
-                                        "Customer ",
-                                        "_x00",
-                                        "\0"s,
-                                        "\x01",
-                                        "\t",
-                                        "\n",
-                                        "\r",
-                                        "\xF8",
-                                        "\xC3\xA9",
-                                        "\xE2\x82\xAC",
-                                        "\xED\xA0\x80",
-                                        "\xE2\x82",
-                                        "\xF0\x9F\x98\x80",
-                                        "\x80"};
+  // ASCII, with the makings of an escape; control characters; valid and broken UTF-8.
+  // clang-format off
+  const std::vector<std::string> pieces{
+      "_", "x", "0", "4", "d", "F", "g", "A", " ", "Customer ", "_x00",
+      std::string(1, '\0'), "\x01", "\t", "\n", "\r",
+      "\xF8", "\xC3\xA9", "\xE2\x82\xAC", "\xED\xA0\x80", "\xE2\x82", "\xF0\x9F\x98\x80", "\x80"};
+  // clang-format on
   std::mt19937 random(20270103);
   std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
   std::uniform_int_distribution<int> length(0, 40);
